@@ -1,0 +1,21 @@
+// The BIOS timer tick (18.2 per second) and the DOS date and time; real, or
+// virtual for the headless host so that waits cost no real time.
+#pragma once
+#include <cstdint>
+
+struct DosDate { int year, month, day, weekday; };  // weekday 0 Sunday
+struct DosTime { int hour, minute, second, hundredths; };
+
+uint32_t clockTicks();     // ticks since the clock started (monotonic)
+DosDate dosGetDate();      // 21h AH = 2Ah
+DosTime dosGetTime();      // 21h AH = 2Ch
+// Lets `ticks` timer ticks pass, pumping the host (handlers run, keys arrive).
+void clockWaitTicks(uint32_t ticks);
+
+// Host side.  A virtual clock starts at the given local date and time and
+// moves only by clockAdvanceTicks.
+void clockUseVirtual(int year, int month, int day, int hour, int minute);
+void clockUseReal();
+bool clockIsVirtual();
+void clockAdvanceTicks(uint32_t ticks);
+void resetClock();

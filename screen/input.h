@@ -1,0 +1,47 @@
+// Mouse, input events and the editors' text cursor.
+#pragma once
+#include <cstdint>
+#include "screen/keys.h"
+
+struct MenuChoice {
+  int mode = 0;     // 1..6 ModeId, 7 leave
+  int command = 0;  // 1 CLEAR .. 11 SCH. ALARM, 13 Enter, 20 F3 on bar page 2
+  int scroll = 0;   // 1..4 upper strip, 11..14 lower strip
+};
+
+struct ScreenPoint {
+  int x = 0, y = 0;  // y counted upward from the bottom line
+};
+
+struct InputState {
+  int mousePresent = 0;
+  int mouseShown = 0;
+  ScreenPoint mousePosition{300, 200};
+  int leftLatch = 0, rightLatch = 0;
+  int keyBarPage = 1;
+  // text cursor
+  int cursorEnabled = 0;
+  int cursorColumn = -1, cursorRow = -1;
+  int cursorColour = 0;
+  int cursorSaveSlot[2] = {0, 0};
+};
+extern InputState input;
+void resetInput();
+
+// Mouse driver wrappers; -1 when no mouse is present.
+int mouseInit();
+int mouseShutdown();
+int mouseShowAt(int x, int y);
+int mouseRead(ScreenPoint *position, int *left, int *right);
+int mouseCursorEnable(int on);
+
+int pollClick();
+KeyCode waitMenuEvent(MenuChoice *choice);  // 0 for a mouse click
+MenuChoice decodeClick(ScreenPoint position);
+MenuChoice decodeKey(KeyCode key);
+void cycleKeyBar(KeyCode key);
+
+void showTextCursor(int column, int row);
+void setTextCursorVisible(int on);
+void saveTextCursor(int slot);     // stores the enabled flag, switches the cursor off
+void restoreTextCursor(int slot);  // on again only when the stored flag was 1
