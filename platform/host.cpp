@@ -1,0 +1,44 @@
+#include "platform/host.h"
+
+#include <cstdlib>
+
+#include "platform/dos.h"
+
+namespace {
+
+const HostOps *installedHost = nullptr;
+void (*exitHook)(int) = nullptr;
+bool pumping = false;
+
+}  // namespace
+
+void hostInstall(const HostOps *ops) { installedHost = ops; }
+
+void hostPump(bool idle) {
+  // A handler run from the pump may poll again; one level is enough.
+  if (installedHost == nullptr || installedHost->pump == nullptr || pumping) {
+    return;
+  }
+  pumping = true;
+  installedHost->pump(idle);
+  pumping = false;
+}
+
+void hostPresent() {
+  if (installedHost != nullptr && installedHost->present != nullptr) {
+    installedHost->present();
+  }
+}
+
+void hostSetExitHook(void (*hook)(int exitCode)) { exitHook = hook; }
+
+void hostExit(int exitCode) {
+  dosCloseAll();
+  if (installedHost != nullptr && installedHost->shutdown != nullptr) {
+    installedHost->shutdown(exitCode);
+  }
+  if (exitHook != nullptr) {
+    exitHook(exitCode);
+  }
+  std::exit(exitCode);
+}
