@@ -19,3 +19,7 @@ void clockUseReal();
 bool clockIsVirtual();
 void clockAdvanceTicks(uint32_t ticks);
 void resetClock();
+
+// Pump side: raises interrupt 1Ch once for every tick that passed since the
+// last call (the timer-tick handler of the serial driver counts on it).
+void clockDeliverTicks();

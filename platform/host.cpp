@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/dos.h"
 
 namespace {
@@ -15,6 +16,7 @@ bool pumping = false;
 void hostInstall(const HostOps *ops) { installedHost = ops; }
 
 void hostPump(bool idle) {
+  clockDeliverTicks();
   // A handler run from the pump may poll again; one level is enough.
   if (installedHost == nullptr || installedHost->pump == nullptr || pumping) {
     return;

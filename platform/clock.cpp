@@ -1,0 +1,104 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "platform/host.h"
+#include "platform/vectors.h"
+
+namespace {
+
+constexpr double kTicksPerSecond = 1193182.0 / 65536.0;  // 18.2065 Hz
+
+struct ClockState {
+  bool isVirtual = false;
+  std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
+  std::time_t virtualStart = 0;  // local time at tick 0, as seconds since the epoch
+  uint32_t virtualTicks = 0;
+  uint32_t deliveredTicks = 0;
+};
+
+ClockState clockState;
+
+std::tm nowLocal() {
+  std::time_t seconds;
+  if (clockState.isVirtual) {
+    seconds = clockState.virtualStart + static_cast<std::time_t>(clockState.virtualTicks / kTicksPerSecond);
+  } else {
+    seconds = std::time(nullptr);
+  }
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return local;
+}
+
+}  // namespace
+
+uint32_t clockTicks() {
+  if (clockState.isVirtual) {
+    return clockState.virtualTicks;
+  }
+  auto elapsed = std::chrono::steady_clock::now() - clockState.realStart;
+  return static_cast<uint32_t>(std::chrono::duration<double>(elapsed).count() * kTicksPerSecond);
+}
+
+DosDate dosGetDate() {
+  std::tm local = nowLocal();
+  return DosDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+DosTime dosGetTime() {
+  std::tm local = nowLocal();
+  int hundredths = 0;
+  if (clockState.isVirtual) {
+    double seconds = clockState.virtualTicks / kTicksPerSecond;
+    hundredths = static_cast<int>((seconds - static_cast<long long>(seconds)) * 100.0);
+  }
+  return DosTime{local.tm_hour, local.tm_min, local.tm_sec, hundredths};
+}
+
+void clockWaitTicks(uint32_t ticks) {
+  uint32_t start = clockTicks();
+  while (clockTicks() - start < ticks) {
+    if (clockState.isVirtual) {
+      clockAdvanceTicks(1);
+      hostPump(false);
+    } else {
+      hostPump(true);
+    }
+  }
+}
+
+void clockUseVirtual(int year, int month, int day, int hour, int minute) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_isdst = -1;
+  clockState.isVirtual = true;
+  clockState.virtualStart = std::mktime(&local);
+  clockState.virtualTicks = 0;
+  clockState.deliveredTicks = 0;
+}
+
+void clockUseReal() {
+  clockState.isVirtual = false;
+  clockState.realStart = std::chrono::steady_clock::now();
+  clockState.deliveredTicks = 0;
+}
+
+bool clockIsVirtual() { return clockState.isVirtual; }
+
+void clockAdvanceTicks(uint32_t ticks) { clockState.virtualTicks += ticks; }
+
+void clockDeliverTicks() {
+  uint32_t now = clockTicks();
+  while (clockState.deliveredTicks != now) {
+    ++clockState.deliveredTicks;
+    raiseInterrupt(0x1C, 0);
+  }
+}
+
+void resetClock() { clockState = ClockState{}; }
