@@ -1,0 +1,198 @@
+#include "frame/messages.h"
+
+#include "frame/critical.h"
+#include "frame/frame_state.h"
+#include "frame/settings.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "screen/graphics.h"
+#include "screen/input.h"
+
+MessageHooks messageHooks;
+int lastErrorBoxShown = -1;
+
+namespace {
+
+const char *const kFatalTexts[] = {
+    "",
+    "",
+    "MEMORY ERROR !",
+    "Change BUFFERS and FILES values in CONFIG.SYS file.",
+    "OPEN ERROR !",
+    "WRITE PROTECT ERROR !",
+};
+
+const char *const kErrorBoxTexts[] = {
+    "FILE NOT FOUND !!     ",
+    "NOT READY ERROR !!    ",
+    "WRITE PROTECT ERROR !!",
+    "READ ERROR !!         ",
+    "WRITE ERROR !!        ",
+    "OPEN ERROR !!         ",
+    "DATA FULL !!",
+    "DISK FULL !!          ",
+    "Invalid drive or file name.",
+};
+
+enum ErrorBox {
+  kBoxNotReady = 1, kBoxWriteProtect = 2, kBoxReadError = 3, kBoxWriteError = 4,
+  kBoxDiskFull = 7, kBoxInvalidName = 8
+};
+
+constexpr int kCursorSlot = 1;
+
+int boxBottom() { return systemSettings.functionKeyDisplay == 1 ? 51 : 23; }
+
+void clearEditExtent() {
+  if (messageHooks.clearEditExtent != nullptr) {
+    messageHooks.clearEditExtent();
+  }
+}
+
+}  // namespace
+
+void resetMessages() {
+  messageHooks = MessageHooks{};
+  lastErrorBoxShown = -1;
+}
+
+void fatalExit(int code) {
+  if (code == 0) {
+    return;
+  }
+  if (systemSettings.mouseInUse != 0) {
+    mouseShutdown();
+  }
+  leaveGraphicsMode();
+  restoreCriticalErrorHandling();
+  restoreSerialVectors();
+  if (code > 0 && code < static_cast<int>(sizeof kFatalTexts / sizeof kFatalTexts[0])) {
+    consoleWrite(kFatalTexts[code]);
+  }
+  consoleFlush();
+  hostExit(1);
+}
+
+int reportDiskError(int error, int kind) {
+  saveTextCursor(kCursorSlot);
+  int result = -1;
+  if (error == 0) {
+    // The call said it worked; only an ignored write-protect error says otherwise.
+    if (criticalErrorCode == 0) {
+      showErrorBox(kBoxWriteProtect);
+    } else {
+      result = 0;
+    }
+  } else if (kind == kDiskOpen) {
+    if (error == 2 || error == 3) {
+      showErrorBox(kBoxInvalidName);
+    } else if (criticalErrorCode == 2) {
+      showErrorBox(kBoxNotReady);
+    } else if (criticalErrorCode == 0) {
+      showErrorBox(kBoxWriteProtect);
+    } else {
+      fatalExit(4);
+    }
+  } else if (kind == kDiskRead) {
+    showErrorBox(kBoxReadError);
+  } else if (error == -1) {
+    showErrorBox(kBoxDiskFull);
+  } else {
+    showErrorBox(kBoxWriteError);
+  }
+  restoreTextCursor(kCursorSlot);
+  return result;
+}
+
+void showErrorBox(int number) {
+  if (number < 0 || number > 8) {
+    return;
+  }
+  lastErrorBoxShown = number;
+  int bottom = boxBottom();
+  if (frameState.currentMode == kModeCalendar) {
+    bottom -= 14;
+  }
+  drawBox(280, bottom, 545, 265, kBlack, 1);
+  printAt(36, 6, kErrorBoxTexts[number], kWhite, kBlack);
+  for (;;) {
+    MenuChoice choice;
+    KeyCode key = waitMenuEvent(&choice);
+    if (key != 0) {
+      cycleKeyBar(key);
+    }
+    if (choice.mode == kModeLeave) {
+      break;
+    }
+  }
+  bool cardMode = frameState.currentMode == kModeTelephone || frameState.currentMode == kModeBusinessCard;
+  if (cardMode && frameState.dataInState != 0 && messageHooks.discardDataInput != nullptr) {
+    messageHooks.discardDataInput();
+  }
+  clearEditExtent();
+  printAt(35, 6, "                               ", kWhite, kBlack);
+  if (frameState.currentMode == kModeSchedule && messageHooks.redrawSchedule != nullptr) {
+    messageHooks.redrawSchedule();
+  }
+}
+
+int showNotFoundBox(int number) {
+  static const char *const texts[] = {"", "DATA ITEM NOT FOUND !!", "DATA ITEM NOT FOUND NO RECORD !",
+                                      "THAT TIME ALREADY       "};
+  if (number < 1 || number > 3) {
+    return -1;
+  }
+  setTextCursorVisible(0);
+  bool schedule = frameState.currentMode == kModeSchedule;
+  int bottom = boxBottom();
+  int top = schedule ? 251 : 265;
+  int row = schedule ? 7 : 6;
+  int textRowsBottom = schedule ? 224 : 252;
+  drawBox(280, bottom, 545, top, kBlack, 1);
+  printAt(36, row, texts[number], kWhite, kBlack);
+  if (number == 3) {
+    printAt(36, row + 1, "SET FOR SCHEDULE ALARM !", kWhite, kBlack);
+  }
+  auto clearTextRows = [&] { drawBox(280, textRowsBottom, 545, top, kBlack, 1); };
+  int result = -1;
+  for (;;) {
+    MenuChoice choice;
+    KeyCode key = waitMenuEvent(&choice);
+    if (key != 0) {
+      cycleKeyBar(key);
+    }
+    if (choice.mode >= 1 && choice.mode <= 7) {
+      clearTextRows();
+      clearEditExtent();
+      result = choice.mode;
+      break;
+    }
+    if (choice.command == 1) {
+      clearTextRows();
+      clearEditExtent();
+      result = 0;
+      break;
+    }
+    if (key == kKeyLeft || key == kKeyRight) {
+      clearTextRows();
+      if (messageHooks.returnToInput != nullptr) {
+        messageHooks.returnToInput(number);
+      }
+      result = -1;
+      break;
+    }
+    bool combineMode = frameState.currentMode == kModeTelephone || frameState.currentMode == kModeBusinessCard;
+    bool combine = combineMode && choice.command == 5;
+    if ((key >= 32 && key <= 127) || combine) {
+      clearTextRows();
+      clearEditExtent();
+      if (messageHooks.startNewSearchLine != nullptr) {
+        messageHooks.startNewSearchLine();
+      }
+      result = combine ? 141 : key;
+      break;
+    }
+  }
+  setTextCursorVisible(1);
+  return result;
+}

@@ -1,0 +1,175 @@
+#include "frame/pqdtool.h"
+
+#include <cstdio>
+
+#include "frame/critical.h"
+#include "frame/frame_state.h"
+#include "frame/mainscreen.h"
+#include "frame/messages.h"
+#include "frame/settings.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "screen/graphics.h"
+#include "screen/input.h"
+
+namespace {
+
+constexpr int kHandleTestFiles = 6;
+
+// Checks that six files can be open at once.  The names are the design's
+// "@@@@0" .. "@@@@5"; a name the user already has is left alone and the
+// next free one is used, so the test never truncates, deletes or writes
+// through anything it did not create itself.
+void testFileHandles() {
+  static const char kLastCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  char names[kHandleTestFiles][6];
+  int handles[kHandleTestFiles];
+  int created = 0;
+  int failure = 0;
+  for (const char *next = kLastCharacters; *next != 0 && created < kHandleTestFiles; ++next) {
+    char *name = names[created];
+    snprintf(name, 6, "@@@@%c", *next);
+    int error = dosCreateNew(name, kDosNormalAttribute, &handles[created]);
+    if (error == kDosFileExists) {
+      continue;
+    }
+    if (error != 0) {
+      failure = error;
+      break;
+    }
+    ++created;
+  }
+  if (failure == 0 && created < kHandleTestFiles) {
+    failure = kDosTooManyOpenFiles;
+  }
+  for (int i = 0; i < created; ++i) {
+    dosClose(handles[i]);
+    dosDelete(names[i]);
+  }
+  if (failure == kDosAccessDenied) {
+    fatalExit(5);
+  } else if (failure != 0) {
+    fatalExit(3);
+  }
+}
+
+void startUp() {
+  input.mousePosition = {300, 200};
+  copyVectorsOut(0x0B, 2, frameState.serialVectorCopy);
+  buildIconLabels(kWhite, kBlue);
+  installCriticalErrorHandling();
+  enterGraphicsMode();
+  readSettings();
+  keyboardSetCharacterCode(systemSettings.characterCode);
+  if (systemSettings.mouseInUse != 0 && mouseInit() != 0) {
+    systemSettings.mouseInUse = 0;
+  }
+  showTitleBox();
+  hostPresent();
+  testFileHandles();
+  setScreenGeometry();
+  installScreenFont();
+  buildScrollStrip();
+  drawMainScreen(kWhite, kBlue, systemSettings.functionKeyDisplay);
+  if (allocateWorkAreas() != 0) {
+    fatalExit(2);
+  }
+}
+
+[[noreturn]] void shutDown() {
+  if (systemSettings.mouseInUse != 0) {
+    mouseShutdown();
+  }
+  leaveGraphicsMode();
+  restoreCriticalErrorHandling();
+  consoleWrite("\x1b[37m");
+  consoleWrite("\x1b[2J");
+  consoleFlush();
+  freeWorkAreas();
+  restoreSerialVectors();
+  hostExit(0);
+}
+
+// The mode of the first choice; *atOnce when a key Esc without the bar ends
+// the program before anything is highlighted.
+int firstChoice(bool *atOnce) {
+  *atOnce = false;
+  for (;;) {
+    MenuChoice choice;
+    KeyCode key = waitMenuEvent(&choice);
+    if (key != 0) {
+      cycleKeyBar(key);
+    }
+    if (systemSettings.functionKeyDisplay != 1 && key != 0) {
+      if (key == kKeyEsc) {
+        *atOnce = true;
+        return kModeLeave;
+      }
+      continue;
+    }
+    if (choice.mode >= 1 && choice.mode <= 7) {
+      return choice.mode;
+    }
+  }
+}
+
+void runMode(int mode) {
+  switch (mode) {
+    default: runPlaceholderMode(); break;
+  }
+}
+
+}  // namespace
+
+static void highlightModeOf(int mode) {
+  int shown = mode == kModeSecret ? kModeTelephone : mode;
+  highlightModeIcon(shown, frameState.highlightedModeIcon);
+  frameState.highlightedModeIcon = shown;
+}
+
+void runPlaceholderMode() {
+  highlightModeOf(frameState.currentMode);
+  if (input.keyBarPage != 2) {
+    input.keyBarPage = 2;
+    drawKeyBar(2, kWhite, kCyan);
+  }
+  for (;;) {
+    MenuChoice choice;
+    KeyCode key = waitMenuEvent(&choice);
+    if (key != 0) {
+      cycleKeyBar(key);
+    }
+    if (choice.mode >= 1 && choice.mode <= 7) {
+      frameState.currentMode = choice.mode;
+      return;
+    }
+  }
+}
+
+void pqdtoolMain() {
+  startUp();
+  frameState.highlightedModeIcon = 0;
+  bool atOnce = false;
+  int mode = firstChoice(&atOnce);
+  if (atOnce) {
+    shutDown();
+  }
+  highlightModeOf(mode);
+  frameState.currentMode = mode;
+  if (mode != kModeLeave) {
+    input.keyBarPage = 2;
+    drawKeyBar(2, kWhite, kCyan);
+  }
+  while (frameState.currentMode != kModeLeave) {
+    runMode(frameState.currentMode);
+    if (frameState.receiveRequested == 1) {
+      restoreSerialVectors();
+    }
+    if (frameState.transmitAllRequested == 1) {
+      restoreSerialVectors();
+    }
+  }
+  shutDown();
+}

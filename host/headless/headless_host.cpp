@@ -1,0 +1,320 @@
+#include "host/headless/headless_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "host/headless/png_writer.h"
+#include "host/headless/screen_text.h"
+#include "host/headless/script_keys.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+
+namespace {
+
+constexpr int kExitExpectationFailed = 2;
+constexpr int kExitScriptEnded = 3;
+
+enum class Command { Key, Type, Click, RightClick, Wait, Shot, Text, Expect, ExpectPixel };
+
+struct ScriptLine {
+  int number = 0;
+  Command command = Command::Text;
+  std::vector<BiosKeystroke> keys;
+  std::string text;
+  int a = 0, b = 0;
+};
+
+struct HeadlessState {
+  std::vector<ScriptLine> lines;
+  size_t next = 0;
+  std::string shots = ".";
+  std::deque<BiosKeystroke> pendingKeys;
+  std::deque<std::string> pendingCharacters;  // UTF-8, one typed character each
+  long waitTicks = 0;
+  bool buttonDown = false;
+};
+
+HeadlessState headless;
+
+bool tokenize(const std::string &line, std::vector<std::string> *tokens, std::string *error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      ++i;
+      continue;
+    }
+    if (line[i] == '#') {
+      break;
+    }
+    std::string token;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '\\' && i < line.size()) {
+          token += line[i++];
+        } else if (c == '"') {
+          closed = true;
+          break;
+        } else {
+          token += c;
+        }
+      }
+      if (!closed) {
+        *error = "unterminated string";
+        return false;
+      }
+      tokens->push_back("\"" + token);
+      continue;
+    }
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+      token += line[i++];
+    }
+    tokens->push_back(token);
+  }
+  return true;
+}
+
+bool isString(const std::string &token) { return !token.empty() && token[0] == '"'; }
+
+bool toNumber(const std::string &token, int *value) {
+  if (token.empty() || isString(token)) {
+    return false;
+  }
+  char *end = nullptr;
+  long number = std::strtol(token.c_str(), &end, 10);
+  if (*end != 0) {
+    return false;
+  }
+  *value = static_cast<int>(number);
+  return true;
+}
+
+bool parseLine(const std::vector<std::string> &tokens, ScriptLine *line, std::string *error) {
+  const std::string &verb = tokens[0];
+  size_t count = tokens.size();
+  if (verb == "key") {
+    line->command = Command::Key;
+    for (size_t i = 1; i < count; ++i) {
+      BiosKeystroke key;
+      if (!scriptKeystroke(tokens[i].c_str(), &key)) {
+        *error = "unknown key " + tokens[i];
+        return false;
+      }
+      line->keys.push_back(key);
+    }
+    if (line->keys.empty()) {
+      *error = "key needs at least one key name";
+      return false;
+    }
+    return true;
+  }
+  if (verb == "type" && count == 2 && isString(tokens[1])) {
+    line->command = Command::Type;
+    line->text = tokens[1].substr(1);
+    return true;
+  }
+  if ((verb == "click" || verb == "rclick") && count == 3 && toNumber(tokens[1], &line->a) &&
+      toNumber(tokens[2], &line->b)) {
+    line->command = verb == "click" ? Command::Click : Command::RightClick;
+    if (line->a < 0 || line->a > 639 || line->b < 0 || line->b > 349) {
+      *error = "click outside the screen";
+      return false;
+    }
+    return true;
+  }
+  if (verb == "wait" && count == 2 && toNumber(tokens[1], &line->a) && line->a >= 0) {
+    line->command = Command::Wait;
+    return true;
+  }
+  if (verb == "shot" && count == 2 && !isString(tokens[1])) {
+    line->command = Command::Shot;
+    line->text = tokens[1];
+    if (line->text.find('/') != std::string::npos || line->text.find("..") != std::string::npos) {
+      *error = "a shot name is a plain file name";
+      return false;
+    }
+    return true;
+  }
+  if (verb == "text" && count == 1) {
+    line->command = Command::Text;
+    return true;
+  }
+  if ((verb == "expect" || verb == "expectpx") && count == 4 && toNumber(tokens[1], &line->a) &&
+      toNumber(tokens[2], &line->b) && isString(tokens[3])) {
+    line->command = verb == "expect" ? Command::Expect : Command::ExpectPixel;
+    line->text = tokens[3].substr(1);
+    return true;
+  }
+  *error = "cannot read this line";
+  return false;
+}
+
+void splitCharacters(const std::string &text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
+    headless.pendingCharacters.push_back(text.substr(i, length));
+    i += length;
+  }
+}
+
+bool textMatches(const std::string &actual, const std::string &expected) {
+  return actual.compare(0, expected.size(), expected) == 0;
+}
+
+[[noreturn]] void failExpectation(const ScriptLine &line, const std::string &actual) {
+  std::fprintf(stdout, "script line %d: expected \"%s\", found \"%s\"\n", line.number, line.text.c_str(),
+               actual.c_str());
+  std::fputs(decodeScreen().c_str(), stdout);
+  std::fflush(stdout);
+  hostExit(kExitExpectationFailed);
+}
+
+// Runs script lines until one gives the program input or time to pass.
+void runScriptLines() {
+  while (headless.next < headless.lines.size()) {
+    const ScriptLine &line = headless.lines[headless.next++];
+    switch (line.command) {
+      case Command::Key:
+        headless.pendingKeys.insert(headless.pendingKeys.end(), line.keys.begin(), line.keys.end());
+        return;
+      case Command::Type:
+        splitCharacters(line.text);
+        return;
+      case Command::Click:
+      case Command::RightClick:
+        mouseHostUpdate(line.a, 349 - line.b, line.command == Command::Click ? 1 : 2);
+        headless.buttonDown = true;
+        return;
+      case Command::Wait:
+        headless.waitTicks = line.a;
+        return;
+      case Command::Shot:
+        if (writeScreenPng(headless.shots + "/" + line.text + ".png") != 0) {
+          std::fprintf(stderr, "script line %d: cannot write %s.png in %s\n", line.number,
+                       line.text.c_str(), headless.shots.c_str());
+        }
+        break;
+      case Command::Text:
+        std::fputs(decodeScreen().c_str(), stdout);
+        std::fflush(stdout);
+        break;
+      case Command::Expect: {
+        std::string actual;
+        if (line.a >= 0 && line.a < 25 && line.b >= 0 && line.b < 80) {
+          actual = decodeScreenLine(line.a);
+          // Skip `column` characters of UTF-8.
+          size_t offset = 0;
+          for (int column = 0; column < line.b; ++column) {
+            ++offset;
+            while (offset < actual.size() && (static_cast<unsigned char>(actual[offset]) & 0xC0) == 0x80) {
+              ++offset;
+            }
+          }
+          actual = actual.substr(offset);
+        }
+        if (!textMatches(actual, line.text)) {
+          failExpectation(line, actual);
+        }
+        break;
+      }
+      case Command::ExpectPixel: {
+        std::string actual = decodeTextAt(line.a, line.b, utf8Length(line.text));
+        if (actual != line.text) {
+          failExpectation(line, actual);
+        }
+        break;
+      }
+    }
+  }
+}
+
+void headlessPump(bool idle) {
+  if (!idle || !keyboardEmpty()) {
+    return;
+  }
+  if (headless.buttonDown) {
+    // The program has polled the keyboard since the press: the button goes up.
+    int x = 0, row = 0, buttons = 0;
+    mouseDriverRead(&x, &row, &buttons);
+    mouseHostUpdate(x, row, 0);
+    headless.buttonDown = false;
+  }
+  if (headless.waitTicks > 0) {
+    --headless.waitTicks;
+    clockAdvanceTicks(1);
+    return;
+  }
+  if (headless.pendingKeys.empty() && headless.pendingCharacters.empty()) {
+    runScriptLines();
+  }
+  if (!headless.pendingKeys.empty()) {
+    keyboardPush(headless.pendingKeys.front());
+    headless.pendingKeys.pop_front();
+    return;
+  }
+  if (!headless.pendingCharacters.empty()) {
+    keyboardTypeUtf8(headless.pendingCharacters.front().c_str());
+    headless.pendingCharacters.pop_front();
+    return;
+  }
+  if (headless.buttonDown || headless.waitTicks > 0) {
+    return;
+  }
+  if (headless.next >= headless.lines.size()) {
+    // Waiting for input that no line will give: end rather than hang.
+    hostExit(kExitScriptEnded);
+  }
+}
+
+void headlessPresent() {}
+void headlessShutdown(int) { std::fflush(stdout); }
+
+const HostOps kHeadlessOps = {headlessPump, headlessPresent, headlessShutdown};
+
+}  // namespace
+
+int startHeadlessHost(const std::string &scriptPath, const std::string &shotsDirectory) {
+  std::ifstream file(scriptPath);
+  if (!file) {
+    std::fprintf(stderr, "pqdtool: cannot read the script %s\n", scriptPath.c_str());
+    return -1;
+  }
+  headless = HeadlessState{};
+  if (!shotsDirectory.empty()) {
+    headless.shots = shotsDirectory;
+  }
+  std::string text;
+  int number = 0;
+  while (std::getline(file, text)) {
+    ++number;
+    std::vector<std::string> tokens;
+    std::string error;
+    if (!tokenize(text, &tokens, &error)) {
+      std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), number, error.c_str());
+      return -1;
+    }
+    if (tokens.empty()) {
+      continue;
+    }
+    ScriptLine line;
+    line.number = number;
+    if (!parseLine(tokens, &line, &error)) {
+      std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), number, error.c_str());
+      return -1;
+    }
+    headless.lines.push_back(line);
+  }
+  mouseHostSetPresent(true);
+  hostInstall(&kHeadlessOps);
+  return 0;
+}

@@ -1,0 +1,54 @@
+// pqdtool's entry: reads the host options, sets up the platform and the host,
+// then runs the program, which ends through hostExit.
+#include <cstdio>
+#include <string>
+
+#include "frame/pqdtool.h"
+#include "host/headless/headless_host.h"
+#include "host/options.h"
+#include "host/sdl/sdl_host.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int kExitBadOptions = 64;
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  HostOptions options = parseHostOptions(argc, argv);
+  if (options.help) {
+    std::fputs(hostOptionsHelp(), stdout);
+    return 0;
+  }
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "pqdtool: %s\n%s", options.error.c_str(), hostOptionsHelp());
+    return kExitBadOptions;
+  }
+  if (!options.dataDirectory.empty()) {
+    dosSetDataDirectory(options.dataDirectory.c_str());
+  }
+  for (const std::string &drive : options.drives) {
+    dosMapDrive(drive[0], drive.c_str() + 2);
+  }
+  if (!options.faults.empty() && dosAddFaults(options.faults.c_str()) != 0) {
+    std::fprintf(stderr, "pqdtool: cannot read the fault list %s\n", options.faults.c_str());
+    return kExitBadOptions;
+  }
+  if (!options.clock.empty()) {
+    int year, month, day, hour, minute;
+    parseClockText(options.clock, &year, &month, &day, &hour, &minute);
+    clockUseVirtual(year, month, day, hour, minute);
+  } else if (options.headless) {
+    DosDate date = dosGetDate();
+    DosTime time = dosGetTime();
+    clockUseVirtual(date.year, date.month, date.day, time.hour, time.minute);
+  }
+  int started = options.headless ? startHeadlessHost(options.script, options.shotsDirectory)
+                                 : startSdlHost(options.scale);
+  if (started != 0) {
+    return kExitBadOptions;
+  }
+  pqdtoolMain();
+}

@@ -1,0 +1,23 @@
+// The host's own options (the DOS program had none): where the data lives,
+// which host runs, and the headless host's script, clock, pictures and faults.
+#pragma once
+#include <string>
+#include <vector>
+
+struct HostOptions {
+  bool headless = false;
+  bool help = false;
+  std::string script;
+  std::string dataDirectory;
+  std::string clock;  // "YYYY-MM-DD HH:MM"
+  std::string shotsDirectory;
+  std::string faults;
+  std::vector<std::string> drives;  // "A=/path"
+  int scale = 2;
+  std::string error;  // set when the options cannot be used
+};
+
+HostOptions parseHostOptions(int argc, char **argv);
+const char *hostOptionsHelp();
+// 0, or -1 when the text is not "YYYY-MM-DD HH:MM" with a valid date and time.
+int parseClockText(const std::string &text, int *year, int *month, int *day, int *hour, int *minute);
