@@ -1,0 +1,119 @@
+// Start, first choice and end of pqdtool, seen from outside: screen text,
+// exit codes, console output and the files left behind.
+#include <gtest/gtest.h>
+
+#include "tests/scenario/scenario_runner.h"
+
+namespace {
+
+bool contains(const std::string &haystack, const std::string &needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+TEST(FrameScenario, MainScreenShowsTitleBarPageOneAndCommandLabels) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(
+      "expect 0 1 \" P  Q  D    T  O  O  L \"\n"
+      "expect 23 1 \"F1-TEL       F3-MEMO     F5-CALENDAR                 F9-KEY CHANGE\"\n"
+      "expect 24 1 \"F2-BUSI.CARD F4-SCHEDULE F6-SECRET\"\n"
+      "expectpx 551 270 \"CLEAR      \"\n"
+      "expectpx 551 244 \"DATA IN/OUT\"\n"
+      "expectpx 551 36 \"SET        \"\n"
+      "shot main\n"
+      "key Esc\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(FrameScenario, EscAtFirstChoiceEndsWithConsoleSequences) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run("key Esc\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(contains(result.output, "\x1b[37m\x1b[2J")) << result.output;
+  EXPECT_TRUE(scenario.files().empty()) << "start-up left files behind";
+}
+
+TEST(FrameScenario, ScriptEndingWhileWaitingExitsWithThree) {
+  Scenario scenario;
+  EXPECT_EQ(scenario.run("").exitCode, 3);
+}
+
+TEST(FrameScenario, ChosenModeShowsBarPageTwoAndEscLeaves) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(
+      "key F1\n"
+      "expect 23 1 \"F1-CLEAR                 F5-DATE TIME  F7-RND.SEARCH\"\n"
+      "expect 24 1 \"F2-IN/OUT    F4-COMBINE  F6-FUNCTION   F8-SEARCH\"\n"
+      "key F9\n"
+      "expect 23 1 \"F1-CLEAR   F3-NEXT\"\n"
+      "key F9\n"
+      "expect 23 1 \"F1-TEL \"\n"
+      "key Esc\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(FrameScenario, WithoutTheBarOnlyEscActsAtFirstChoice) {
+  Scenario scenario;
+  scenario.writeSettings(4, 1, 2, 1, 1);
+  ScenarioResult result = scenario.run(
+      "key F1 F2 Enter\n"
+      "expect 23 0 \"                                                  \"\n"
+      "key Esc\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(FrameScenario, FailedExpectationPrintsScreenAndExitsWithTwo) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run("expect 0 1 \"NOT THERE\"\n");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(contains(result.output, "P  Q  D")) << result.output;
+}
+
+struct FatalCase {
+  const char *name;
+  const char *faults;
+  const char *message;
+};
+
+class FatalStart : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalStart, EndsBeforeTheMainScreenWithItsMessage) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run("key Esc\n", {"--faults", GetParam().faults});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(contains(result.output, GetParam().message)) << result.output;
+  EXPECT_TRUE(scenario.files().empty()) << "a handle-test file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandleTest, FatalStart,
+    ::testing::Values(FatalCase{"FourthHandle", "@@@@3:create:1:handles", "Change BUFFERS and FILES values in CONFIG.SYS file."},
+                      FatalCase{"AccessDenied", "@@@@0:create:1:denied", "WRITE PROTECT ERROR !"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FrameScenario, ExistingTestFileNameIsNeverTouched) {
+  Scenario scenario;
+  scenario.writeFile("@@@@2", "the user's own file");
+  ScenarioResult result = scenario.run("key Esc\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(scenario.readFile("@@@@2"), "the user's own file");
+  EXPECT_EQ(scenario.files().size(), 1u);
+}
+
+TEST(FrameScenario, ReadOnlyDataDirectoryIsWriteProtectError) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root writes into read-only directories";
+  }
+  Scenario scenario;
+  chmod(scenario.data().c_str(), 0555);
+  ScenarioResult result = scenario.run("key Esc\n");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(contains(result.output, "WRITE PROTECT ERROR !")) << result.output;
+}
+
+TEST(FrameScenario, SecretFirstHighlightsTelephone) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run("key F6\nshot secret\nkey Esc\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+}  // namespace
