@@ -14,20 +14,21 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/video.h"
 
 namespace {
 
 constexpr int kExitExpectationFailed = 2;
 constexpr int kExitScriptEnded = 3;
 
-enum class Command { Key, Type, Click, RightClick, Wait, Shot, Text, Expect, ExpectPixel };
+enum class Command { Key, Type, Click, RightClick, Wait, Shot, Text, Expect, ExpectPixel, ExpectColour };
 
 struct ScriptLine {
   int number = 0;
   Command command = Command::Text;
   std::vector<BiosKeystroke> keys;
   std::string text;
-  int a = 0, b = 0;
+  int a = 0, b = 0, c = 0;
 };
 
 struct HeadlessState {
@@ -153,6 +154,15 @@ bool parseLine(const std::vector<std::string> &tokens, ScriptLine *line, std::st
     line->text = tokens[3].substr(1);
     return true;
   }
+  if (verb == "expectcolour" && count == 4 && toNumber(tokens[1], &line->a) && toNumber(tokens[2], &line->b) &&
+      toNumber(tokens[3], &line->c)) {
+    line->command = Command::ExpectColour;
+    if (line->a < 0 || line->a > 639 || line->b < 0 || line->b > 349) {
+      *error = "point outside the screen";
+      return false;
+    }
+    return true;
+  }
   *error = "cannot read this line";
   return false;
 }
@@ -172,7 +182,8 @@ bool textMatches(const std::string &actual, const std::string &expected) {
 }
 
 [[noreturn]] void failExpectation(const ScriptLine &line, const std::string &actual) {
-  std::fprintf(stdout, "script line %d: expected \"%s\", found \"%s\"\n", line.number, line.text.c_str(),
+  std::string expected = line.command == Command::ExpectColour ? "colour " + std::to_string(line.c) : line.text;
+  std::fprintf(stdout, "script line %d: expected \"%s\", found \"%s\"\n", line.number, expected.c_str(),
                actual.c_str());
   std::fputs(decodeScreen().c_str(), stdout);
   std::fflush(stdout);
@@ -231,6 +242,13 @@ void runScriptLines() {
         std::string actual = decodeTextAt(line.a, line.b, utf8Length(line.text));
         if (actual != line.text) {
           failExpectation(line, actual);
+        }
+        break;
+      }
+      case Command::ExpectColour: {
+        int colour = videoFramebuffer()[(349 - line.b) * kScreenWidth + line.a];
+        if (colour != line.c) {
+          failExpectation(line, "colour " + std::to_string(colour));
         }
         break;
       }

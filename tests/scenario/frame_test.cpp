@@ -112,7 +112,13 @@ TEST(FrameScenario, ReadOnlyDataDirectoryIsWriteProtectError) {
 
 TEST(FrameScenario, SecretFirstHighlightsTelephone) {
   Scenario scenario;
-  ScenarioResult result = scenario.run("key F6\nshot secret\nkey Esc\n");
+  ScenarioResult result = scenario.run(
+      "expectcolour 297 348 4\n"
+      "key F6\n"
+      "shot secret\n"
+      "expectcolour 297 348 7\n"
+      "expectcolour 537 348 4\n"
+      "key Esc\n");
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
