@@ -429,7 +429,8 @@ void drawNothing() {}
 TEST_F(GraphicsTest, FloodFillPaintsExactlyTheRegionInsideTheBorder) {
   const FillCase cases[] = {
       {"box", drawBoxBorder, {150, 150}, 2, 1, {{99, 150}, {150, 181}, {0, 0}}},
-      {"concave U from one arm", drawUShape, {120, 200}, 2, 1, {{160, 200}, {160, 245}, {0, 0}}},
+      {"concave U from the left arm", drawUShape, {120, 200}, 2, 1, {{160, 200}, {160, 245}, {0, 0}}},
+      {"concave U from the right arm", drawUShape, {200, 200}, 2, 1, {{160, 200}, {160, 245}, {0, 0}}},
       {"diamond of diagonal lines", drawDiamond, {300, 120}, 2, 1, {{210, 60}, {390, 180}, {300, 191}}},
       {"diagonal gaps do not leak", drawScreenDiagonal, {600, 10}, 2, 1, {{10, 300}, {320, 300}}},
       {"fill colour equal to border", drawDiamond, {300, 120}, 1, 1, {{210, 60}}},
