@@ -24,7 +24,8 @@ int biosDisplayPage();
 void biosSetPaletteRegister(int reg, int value);  // AX = 1000h
 int biosPaletteRegister(int reg);
 // AH = 09h in graphics mode: the glyph from the graphics font vector, set bits
-// in colour (attribute & 0Fh, XORed when bit 7 is set), clear bits in colour 0.
+// in colour (attribute & 0Fh), clear bits in colour 0; with bit 7 set the set
+// bits are XORed with the colour and the clear bits are left as they are.
 void biosWriteCharAttr(int column, int row, uint8_t character, uint8_t attribute);
 // AH = 06h with AL = 0: fills the cell window with colour `colour`.
 void biosClearWindow(int leftColumn, int topRow, int rightColumn, int bottomRow, uint8_t colour);

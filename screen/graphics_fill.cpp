@@ -35,6 +35,8 @@ class BoundaryFill {
   BoundaryFill(uint8_t fill, uint8_t border) : fb_(videoFramebuffer()), fill_(fill), border_(border) {}
 
   void run(int x, int row) {
+    // A seed on a border pixel is a region of no pixels: nothing is painted,
+    // which also makes a second fill of an outline-coloured shape harmless.
     if (!open(x, row)) {
       return;
     }
