@@ -77,6 +77,8 @@ void drawLine(ScreenPoint from, ScreenPoint to, const uint8_t colours[16]) {
   if (!clipLine(a, b)) {
     return;
   }
+  // A vertical line keeps the order it was given in, so its dashes start at
+  // the caller's first point.
   if (b.x < a.x) {
     const Point64 swap = a;
     a = b;
