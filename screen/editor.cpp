@@ -1,0 +1,6 @@
+// The field editor.
+#include "screen/editor.h"
+
+EditorState editor;
+
+void resetEditor() { editor = EditorState{}; }
