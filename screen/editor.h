@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 #include "screen/keys.h"
+#include "store/itemtext.h"
 
-constexpr int kEditTextSize = 384;        // positions 0 .. 383
-constexpr int kEditLineLengthsSize = 385;  // one byte per display line and the 0 that ends the list
+constexpr int kEditTextSize = kItemSize;  // positions 0 .. 383
 constexpr int kLineLabelCount = 384;
 constexpr uint8_t kNoLineLabel = 0xFF;
 
@@ -53,18 +53,18 @@ void resetEditor();
 // The search line's hand-over condition as editText tests it.
 bool editorHandOver();
 // Rebuilds editor.lineLabels from LineLengths and the text.
-void buildLineLabels(const uint8_t *lineLengths, const uint8_t *text);
+void buildLineLabels(const LineLengths *lines, const ItemBuffer *item);
 // Text cell of the text area's first row and column for the current mode.
 int editorOriginColumn();
 int editorOriginRow();
 // Rows of the text area for the current mode.
 int editorTextRows();
 
-// Edits `text` (kEditTextSize bytes) with its `lineLengths`
-// (kEditLineLengthsSize bytes).  column, row and line are in/out; width is
+// Edits the text of `item` in place with its `lines`; no byte beyond position
+// 383 is ever looked at.  column, row and line are in/out; width is
 // the display line width W (32, 26 in the Schedule).  Returns the new extent,
 // or -1 for the search line's hand-over.  *endKey is the KeyCode that ended
 // the call, or -1 with *endedByMouse = 1 for a click (the caller decodes the
 // click at the last mouse position).
 int editText(int *column, int *row, int *line, int extent, int width, int *endKey,
-             int *endedByMouse, uint8_t *lineLengths, uint8_t *text);
+             int *endedByMouse, LineLengths *lines, ItemBuffer *item);

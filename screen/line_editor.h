@@ -3,6 +3,7 @@
 // limit in place of 384: the password entry, the multiple data item edit).
 #pragma once
 #include <cstdint>
+#include "store/itemtext.h"
 
 // Mask shown for every character of the password entry (edit kind 1).
 constexpr uint8_t kPasswordMask = '*';
@@ -14,7 +15,9 @@ constexpr uint8_t kPasswordMask = '*';
 int editLine(int column, int row, int startLength, int n, int *endKey, int *endedByMouse,
              uint8_t *text);
 
-// As editText with `limit` in place of 384; the text area is at column 36,
-// row 6.  In edit kind 1 (the password entry) the text is shown masked.
+// As editText with `limit` (at most 384) in place of 384: positions from the
+// limit on are never written and stay 0.  The text area is at column 36,
+// row 6, drawn by the editor itself.  In edit kind 1 (the password entry)
+// the text is never shown: every character appears as kPasswordMask.
 int editBoundedText(int *column, int *row, int *line, int extent, int width, int *endKey,
-                    int *endedByMouse, uint8_t *lineLengths, uint8_t *text, int limit);
+                    int *endedByMouse, LineLengths *lines, ItemBuffer *item, int limit);
