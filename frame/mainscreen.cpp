@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "art/art_tables.h"
 #include "frame/frame_state.h"

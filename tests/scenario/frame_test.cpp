@@ -13,7 +13,7 @@ bool contains(const std::string &haystack, const std::string &needle) {
 TEST(FrameScenario, MainScreenShowsTitleBarPageOneAndCommandLabels) {
   Scenario scenario;
   ScenarioResult result = scenario.run(
-      "expect 0 1 \" P  Q  D    T  O  O  L \"\n"
+      "expectpx 8 334 \" P  Q  D    T  O  O  L \"\n"
       "expect 23 1 \"F1-TEL       F3-MEMO     F5-CALENDAR                 F9-KEY CHANGE\"\n"
       "expect 24 1 \"F2-BUSI.CARD F4-SCHEDULE F6-SECRET\"\n"
       "expectpx 551 270 \"CLEAR      \"\n"
@@ -65,7 +65,7 @@ TEST(FrameScenario, FailedExpectationPrintsScreenAndExitsWithTwo) {
   Scenario scenario;
   ScenarioResult result = scenario.run("expect 0 1 \"NOT THERE\"\n");
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_TRUE(contains(result.output, "P  Q  D")) << result.output;
+  EXPECT_TRUE(contains(result.output, "F1-TEL       F3-MEMO")) << result.output;
 }
 
 struct FatalCase {
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     HandleTest, FatalStart,
     ::testing::Values(FatalCase{"FourthHandle", "@@@@3:create:1:handles", "Change BUFFERS and FILES values in CONFIG.SYS file."},
                       FatalCase{"AccessDenied", "@@@@0:create:1:denied", "WRITE PROTECT ERROR !"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FatalCase> &param) { return std::string(param.param.name); });
 
 TEST(FrameScenario, ExistingTestFileNameIsNeverTouched) {
   Scenario scenario;
