@@ -43,3 +43,6 @@ const uint8_t *romFont8x8();   // 128 x 8 bytes (F000:FA6E)
 void egaValueToRgb(int value, uint8_t *r, uint8_t *g, uint8_t *b);
 
 void resetVideo();
+
+// Host side: the whole picture as 0x00RRGGBB pixels through the current palette.
+void videoFrameToRgb32(uint32_t *pixels);

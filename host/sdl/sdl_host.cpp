@@ -35,16 +35,7 @@ SdlState sdl;
 
 void presentNow() {
   static uint32_t pixels[kScreenWidth * kScreenHeight];
-  uint32_t palette[16];
-  for (int reg = 0; reg < 16; ++reg) {
-    uint8_t r, g, b;
-    egaValueToRgb(biosPaletteRegister(reg), &r, &g, &b);
-    palette[reg] = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
-  }
-  const uint8_t *frame = videoFramebuffer();
-  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-    pixels[i] = palette[frame[i] & 0x0F];
-  }
+  videoFrameToRgb32(pixels);
   SDL_UpdateTexture(sdl.texture, nullptr, pixels, kScreenWidth * 4);
   SDL_RenderClear(sdl.renderer);
   SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
