@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,23 +93,12 @@ struct ReadCase {
   InstallerChoices installer;  // mouse type, port, key display, time frame, code
 };
 
-bool operator==(const SystemSettings &a, const SystemSettings &b) {
-  return a.mouseInUse == b.mouseInUse && a.communicationPort == b.communicationPort &&
-         a.functionKeyDisplay == b.functionKeyDisplay && a.scheduleTimeFrame == b.scheduleTimeFrame &&
-         a.characterCode == b.characterCode;
+using Words = std::array<int, 5>;
+Words valuesOf(const SystemSettings &s) {
+  return {s.mouseInUse, s.communicationPort, s.functionKeyDisplay, s.scheduleTimeFrame, s.characterCode};
 }
-bool operator==(const InstallerChoices &a, const InstallerChoices &b) {
-  return a.mouseType == b.mouseType && a.communicationPort == b.communicationPort &&
-         a.functionKeyDisplay == b.functionKeyDisplay && a.scheduleTimeFrame == b.scheduleTimeFrame &&
-         a.characterCode == b.characterCode;
-}
-std::ostream &operator<<(std::ostream &out, const SystemSettings &s) {
-  return out << "{" << s.mouseInUse << "," << s.communicationPort << "," << s.functionKeyDisplay << ","
-             << s.scheduleTimeFrame << "," << s.characterCode << "}";
-}
-std::ostream &operator<<(std::ostream &out, const InstallerChoices &c) {
-  return out << "{" << c.mouseType << "," << c.communicationPort << "," << c.functionKeyDisplay << ","
-             << c.scheduleTimeFrame << "," << c.characterCode << "}";
+Words valuesOf(const InstallerChoices &c) {
+  return {c.mouseType, c.communicationPort, c.functionKeyDisplay, c.scheduleTimeFrame, c.characterCode};
 }
 
 TEST_F(SettingsTest, BothReadersDeriveTheirValuesFromTheFile) {
@@ -141,13 +131,13 @@ TEST_F(SettingsTest, BothReadersDeriveTheirValuesFromTheFile) {
     resetSystemSettings();
     addFaults(c.faults);
     readSettings();
-    EXPECT_EQ(systemSettings, c.tool);
+    EXPECT_EQ(valuesOf(systemSettings), valuesOf(c.tool));
     EXPECT_EQ(lastErrorBoxShown, -1);
 
     addFaults(c.faults);
     InstallerChoices choices{7, 7, 7, 7, 7};
     readInstallerSettings(&choices);
-    EXPECT_EQ(choices, c.installer);
+    EXPECT_EQ(valuesOf(choices), valuesOf(c.installer));
     EXPECT_EQ(dosOpenHandleCount(), 0);
     EXPECT_EQ(readFile(), c.file) << "reading never changes the file";
   }
@@ -167,7 +157,7 @@ TEST_F(SettingsTest, RefusedSettingsFileEndsTheProgramWithOpenError) {
   std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(exitCode, 1);
   EXPECT_NE(console.find("OPEN ERROR !"), std::string::npos) << console;
-  EXPECT_EQ(systemSettings, (SystemSettings{0, 1, 1, 1, 1}));
+  EXPECT_EQ(valuesOf(systemSettings), (Words{0, 1, 1, 1, 1}));
 }
 
 struct WriteCase {
@@ -209,12 +199,14 @@ struct WriteFailureCase {
 TEST_F(SettingsTest, InstallerWriteFailuresGiveTheirTexts) {
   const std::string existing = settingsBytes(2, 2, 1, 3, 3, kPasswordTail);
   const InstallerChoices choices{1, 1, 2, 4, 5};
+  std::string halfWritten = existing;  // the short write stored one byte of the first word
+  halfWritten[0] = 1;
   const WriteFailureCase cases[] = {
       {"short first write of a new file", std::nullopt, "PQD@SYS:write:1:full", "DISK FULL !!          ",
        std::nullopt},
       // The file holds the secret area's key and password: it is not deleted.
       {"short first write of an existing file", existing, "PQD@SYS:write:1:full", "DISK FULL !!          ",
-       existing},
+       halfWritten},
       {"write-protected disk", existing, "PQD@SYS:write:1:wp", "WRITE PROTECT ERROR !!", existing},
       {"write error", existing, "PQD@SYS:write:1:31", "WRITE ERROR !!        ", existing},
       {"later word fails", existing, "PQD@SYS:write:3:31", "WRITE ERROR !!        ",
