@@ -1,6 +1,65 @@
-// The field editor.
+// The field editor: the state the modes keep between calls and editText.
 #include "screen/editor.h"
+
+#include "frame/frame_state.h"
+#include "screen/editor_core.h"
 
 EditorState editor;
 
 void resetEditor() { editor = EditorState{}; }
+
+namespace {
+
+bool inSchedule() { return frameState.currentMode == kModeSchedule; }
+
+}  // namespace
+
+bool editorHandOver() {
+  return frameState.dataInState != 0 || editor.resultListShown != 0 ||
+         (editor.indexPageShown != 0 && editor.itemCurrent != 0) ||
+         (inSchedule() && editor.itemCurrent != 0);
+}
+
+void buildLineLabels(const LineLengths *lines, const ItemBuffer *item) {
+  for (uint8_t &label : editor.lineLabels) {
+    label = kNoLineLabel;
+  }
+  // Field 0 starts on line 0 even before anything is typed; every line that
+  // ends with a field separator has the next field start after it.
+  int field = 0;
+  int start = 0;
+  editor.lineLabels[0] = 0;
+  for (int k = 0; k < kLineLengthsSize && k + 1 < kLineLabelCount && lines->length[k] != 0; ++k) {
+    start += lines->length[k];
+    if (start > kItemSize) {
+      break;
+    }
+    if (item->text[start - 1] == kFieldSeparator) {
+      editor.lineLabels[k + 1] = static_cast<uint8_t>(++field);
+    }
+  }
+}
+
+int editorOriginColumn() { return inSchedule() ? 42 : 36; }
+int editorOriginRow() { return inSchedule() ? 7 : 6; }
+int editorTextRows() { return inSchedule() ? frameState.dataLines - 1 : frameState.dataLines; }
+
+int editText(int *column, int *row, int *line, int extent, int width, int *endKey, int *endedByMouse,
+             LineLengths *lines, ItemBuffer *item) {
+  EditSession session;
+  session.schedule = inSchedule();
+  session.originColumn = editorOriginColumn();
+  session.originRow = editorOriginRow();
+  session.rows = editorTextRows();
+  session.width = width;
+  session.view = &editor.view;
+  session.item = item;
+  session.lines = lines;
+  session.column = column;
+  session.row = row;
+  session.line = line;
+  session.extent = extent;
+  session.endKey = endKey;
+  session.endedByMouse = endedByMouse;
+  return runEditSession(session);
+}

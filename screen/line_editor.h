@@ -16,7 +16,7 @@ int editLine(int column, int row, int startLength, int n, int *endKey, int *ende
              uint8_t *text);
 
 // As editText with `limit` (at most 384) in place of 384: positions from the
-// limit on are never written and stay 0.  The text area is at column 36,
+// limit on are cleared at the start and stay 0.  The text area is at column 36,
 // row 6, drawn by the editor itself.  In edit kind 1 (the password entry)
 // the text is never shown: every character appears as kPasswordMask.
 int editBoundedText(int *column, int *row, int *line, int extent, int width, int *endKey,
