@@ -336,6 +336,16 @@ TEST(InstallerScenario, WorksWithoutATerminalAndSavesNothingWithoutEsc) {
             0);
   EXPECT_EQ(scenario.readFile("PQD@SYS"), settings(2, 1, 1, 1, 1));
 
+  // --data names the directory as PQD_DATA does, and wins over it.
+  Scenario chosen;
+  EXPECT_EQ(std::system((std::string("printf '\\033' | PQD_DATA='") + scenario.data() + "' " + PQDINST_PATH +
+                         " --data '" + chosen.data() + "' 'c:\\' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  EXPECT_EQ(chosen.readFile("PQD@SYS"), settings(1, 1, 1, 1, 1));
+  EXPECT_EQ(chosen.readFile("AUTOEXEC.BAT"), "\r\nC:\\MOUSE.COM\r\n\x1a");
+  EXPECT_EQ(scenario.readFile("PQD@SYS"), settings(2, 1, 1, 1, 1));
+
   Scenario untouched;
   int status = std::system(
       (std::string("printf '3' | PQD_DATA='") + untouched.data() + "' " + PQDINST_PATH + " >/dev/null 2>&1").c_str());
