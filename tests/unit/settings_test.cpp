@@ -75,10 +75,10 @@ class SettingsTest : public ::testing::Test {
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  void addFaults(const char *spec) const {
+  void addFaults(const char *faults) const {
     dosClearFaults();
-    if (spec != nullptr) {
-      ASSERT_EQ(dosAddFaults(spec), 0) << spec;
+    if (faults != nullptr) {
+      ASSERT_EQ(dosAddFaults(faults), 0) << faults;
     }
   }
 
