@@ -1,0 +1,213 @@
+// The item store: the data file and mark file of the mode in use, the index
+// of its items in display order (IndexWords, or the Schedule's 12-byte keys)
+// and a two-page cache of its 384-byte records.  One data set is open at a
+// time; the same code serves the open area and the secret area, whose
+// records are scrambled on the disk.
+//
+// A mode runs the store in this order:
+//   setStoreKind, setStorePaths (and setSecretSwitch / setScrambleKey);
+//   initStore; loadStore; readIndexFile (Schedule: readScheduleIndexFile);
+//   itemAddress, readItem, writeItem and the index operations;
+//   saveStore; closeStore.
+//
+// Files.  Data file: records without a header, record r (1-based) at offset
+// (r-1) x 384; records 1 .. N hold the items and record N+1 is the end record
+// (383 bytes 0xFF and a last byte 0xFF, or the scramble key in the secret
+// area; there every record, the end record too, is scrambled but for its last
+// byte).  The file is never shortened.  Mark file: the count N (16 bits,
+// little-endian) and N IndexWords (Schedule: N keys); a new one is 30002
+// bytes, the rest zeros; only its front is ever rewritten.
+//
+// Every operation that changes the data set leaves it consistent on the disk
+// when it returns: the record first, then the end record, then the front of
+// the mark file; saveStore makes it durable.  loadStore finishes an operation
+// that a crash cut short, and checks and repairs a pair of files that do not
+// agree, so nothing read from a file can make the store index outside its
+// buffers.
+//
+// Results are 0 (or a count or position) for success and -1 for failure;
+// a failure has been shown to the user already (reportDiskError).
+// Positions are 0-based display positions; record indices are 0-based
+// (record number - 1).
+#pragma once
+#include <cstdint>
+
+#include "store/itemtext.h"
+
+constexpr int kCardItemLimit = 15000;     // Telephone, Business card, Memo
+constexpr int kScheduleItemLimit = 2500;  // 2500 keys fill the same 30000 bytes
+constexpr int kScheduleKeySize = 12;      // bytes 10-11: the record number
+constexpr int kMarkFileSize = 30002;      // a new mark file: count and 30000 zeros
+constexpr int kPathSlotSize = 34;         // a path slot; the path is at most 31
+constexpr int kPathMaxLength = 32;        // characters and its NUL
+constexpr int kSequentialRecords = 42;    // records per block of readItemsSequential
+constexpr int kWorkPathSize = 48;
+
+// What the index holds and how items are ordered.
+enum StoreKind : int16_t {
+  kStoreCards = 0,          // Telephone directory, Memo: IndexWords, text order
+  kStoreBusinessCards = 1,  // IndexWords, EMPLOYER then NAME, group head flags
+  kStoreSchedule = 2,       // 12-byte keys, ordered by the Schedule itself
+};
+
+// One IndexWord per item in display order.
+using IndexWord = uint16_t;
+constexpr IndexWord kRecordNumberMask = 0x3FFF;  // 1-based record number
+constexpr IndexWord kGroupHeadBit = 0x4000;      // first card of an employer
+constexpr IndexWord kMarkBit = 0x8000;           // marked (F7-MARK)
+
+struct ItemStore {
+  // The pair in use and the pair before it (a file-name change closes that
+  // one with closeOldStore).  NUL-terminated, at most 31 characters.
+  char dataPath[kPathSlotSize] = {};
+  char markPath[kPathSlotSize] = {};
+  char previousDataPath[kPathSlotSize] = {};
+  char previousMarkPath[kPathSlotSize] = {};
+  // PQT.TMP in the data file's directory, recomputed with the paths.
+  char workFilePath[kWorkPathSize] = "PQT.TMP";
+
+  int16_t kind = kStoreCards;
+  int16_t itemLimit = kCardItemLimit;
+  int16_t itemCount = 0;       // N
+  int16_t recordsPerPage = 17;  // 17 with the function-key bar shown, else 19
+  int16_t pageSlot[2] = {-1, -1};  // page held by each cache slot, -1 none
+  int dataHandle = -1;
+  int markHandle = -1;
+  int16_t secretSwitch = 0;  // on while the secret area is open
+  uint8_t scrambleKey = 0;
+  int16_t modifiedCount = 0;  // single deletions since the last save
+
+  // Kept by the store for itself.
+  int16_t usable = 0;        // the last loadStore succeeded
+  int16_t createdData = 0;   // this loadStore made the data file
+  int16_t createdMark = 0;   // and the mark file
+  int16_t repaired = 0;      // what loadStore found and mended (kRepair... bits)
+};
+extern ItemStore itemStore;
+void resetItemStore();
+
+// What loadStore found and mended (itemStore.repaired), for the tests and for
+// anyone who wants to say more than the message box did.
+constexpr int kRepairFinished = 0x01;     // an operation cut short was completed
+constexpr int kRepairAdopted = 0x02;      // a record stored just before a crash was indexed
+constexpr int kRepairEndRecord = 0x04;    // the end record was written again
+constexpr int kRepairRebuilt = 0x08;      // the index was rebuilt from the data file
+constexpr int kRepairMarkMissing = 0x10;  // the data file had no mark file
+
+// --- Setting up ---------------------------------------------------------
+
+void setStoreKind(int kind);  // also sets itemLimit (15000 or 2500)
+// The new pair becomes the current one and the current one the previous;
+// -1 (nothing changes) when a path does not fit its slot.
+int setStorePaths(const char *dataPath, const char *markPath);
+void setSecretSwitch(int on);
+void setScrambleKey(uint8_t key);
+// Index to zeros, no page cached, recordsPerPage from the settings.
+void initStore();
+
+// --- Files ---------------------------------------------------------------
+
+// Opens (or creates) the pair, reads the count and the index into memory,
+// checks them against the data file and primes the cache.  A missing mark
+// file beside a data file that holds records, and a pair that disagrees, are
+// reported and the index rebuilt from the data file.  0 or the number of
+// records cached for success; -3 when the data file cannot be opened or
+// created, -2 when a new mark file cannot take its 30002 bytes (the caller
+// shows "DISK FULL !!"), -1 for a read failure.  After a failure the store
+// refuses every write until it is loaded again; closeStore deletes only what
+// the failed load created.
+int loadStore();
+// The index was read and checked by loadStore; these are kept so a mode's
+// sequence reads as designed.  0, or -1 when the store is not loaded.
+int readIndexFile();
+int readScheduleIndexFile();
+// The count and the index to the front of the mark file in one write (the
+// entry size follows the kind).  A short write is "DISK FULL !!".
+int writeIndexFile();
+int writeScheduleIndexFile();
+// End record, compaction when items were deleted, mark file, then both files
+// flushed to the disk.  With N = 0 nothing is written.  After a failure the
+// store stays usable (a data file that compaction closed is opened again).
+int saveStore();
+// Closes both files; when N is 0 deletes both.
+void closeStore();
+// The same for the previous pair (after setStorePaths gave the new one).
+void closeOldStore();
+// Fills the holes that deletions left, writes the end record and closes the
+// handle (saveStore opens the data file again).  The mark file is written
+// before any record moves and again after, so a crash loses nothing.
+int compactDataFile(int handle);
+// Creates and deletes a test file in the data file's directory ("@dmmy",
+// never over an existing file).  0, or -1 when the disk cannot be written.
+int testWriteAccess();
+// On a machine with one diskette drive, makes the DOS logical drive follow
+// the drive letter of the path.
+void mapSingleFloppy(const char *path);
+
+// --- Records ---------------------------------------------------------------
+
+// Address of record r in the cache, loading its page on a miss.  The address
+// is valid until the next call that may load a page: copy a record before
+// asking for another.
+uint8_t *itemAddress(int recordIndex);
+// Copies count (at most 384) bytes out of the cache; -1 when its page could
+// not be read.
+int readItem(void *destination, int recordIndex, int count);
+// Copies count bytes into the cached record and writes the whole record to
+// the data file (scrambled in the secret area; the cache stays plain).
+int writeItem(const void *source, int recordIndex, int count);
+// One front-to-back pass in file order: ask for r = 0, 1, 2 ...; the address
+// of record r in a 42-record block (unscrambled in the secret area).
+uint8_t *readItemsSequential(int recordIndex);
+// A blank record (383 bytes 0xFF) at r, with the area's last byte.
+int writeEndRecord(int recordIndex);
+// A new record where the end record was (record N) and a new end record
+// after it; when the second write fails the blank record goes back to N.
+// The index and N are left to the caller (the Schedule's insert), who then
+// raises N and calls writeScheduleIndexFile.
+int appendRecord(const uint8_t *record);
+
+// --- The index -----------------------------------------------------------
+
+// Record numbers and marks work on IndexWords and on Schedule keys alike.
+int recordNumber(int position);
+void setRecordNumber(int position, int value);
+int markFlag(int position);
+void setMarkFlag(int position, int value);
+int groupHeadFlag(int position);  // 0 for the Schedule
+void setGroupHeadFlag(int position, int value);
+IndexWord indexWord(int position);
+void setIndexWord(int position, IndexWord word);
+uint8_t *scheduleKeyAddress(int position);
+
+// Where an item with this text belongs: after every item whose key is less
+// or equal (Business cards: EMPLOYER, then NAME).
+int findInsertPosition(const uint8_t *text);
+// Opens a gap at position; the new entry gets record number N+1 and the
+// mark.  The caller raises N.
+void insertIndexEntry(int position, int mark);
+// Moves the entry at oldPosition to newPosition (a findInsertPosition result
+// found while it was still in place); it keeps its record number and gets
+// the mark.  Returns its new position.
+int moveIndexEntry(int oldPosition, int newPosition, int mark);
+
+// --- Storing and deleting (Telephone, Business card, Memo) ---------------
+
+// A normalized new item: "DATA FULL !!" at the limit; else the record, the
+// end record, its entry and N + 1.  Returns its position, or -1 with nothing
+// stored.  Business cards get their group head flags set here.
+int appendItem(const ItemBuffer *item, int mark, int limit);
+// An edited item in its own record at position; returns its new position,
+// or -1 with nothing changed.
+int updateItem(const ItemBuffer *item, int mark, int position);
+// Removes one item (any kind, the Schedule's too), moving the last record
+// into its slot so the data file stays dense; the group head flag is handed
+// on.  0, or -1 with nothing changed.
+int deleteItem(int position);
+// Keeps only the marked items, in their order, then compacts, saves and
+// loads the data set again.
+int deleteUnmarkedItems();
+// For a caller that removed entries itself (the Schedule's delete up to a
+// date): N and the index hold what is kept, in order; compacts, saves and
+// loads again.  When N is then 0 the cached record 0 is blank.
+int compactAndReload();

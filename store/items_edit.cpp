@@ -1,0 +1,208 @@
+// Storing, changing and deleting items.  Each operation writes its records
+// first and the front of the mark file last, in an order that leaves a pair
+// of files loadStore can always make whole again: a crash loses at most the
+// operation that was running, and never shows an item twice.
+#include <cstring>
+
+#include "frame/messages.h"
+#include "store/items_internal.h"
+
+namespace {
+
+constexpr int kDataFullBox = 6;
+
+bool businessCards() { return itemStore.kind == kStoreBusinessCards; }
+
+}  // namespace
+
+int appendItem(const ItemBuffer *item, int mark, int limit) {
+  if (itemStore.usable == 0) {
+    return storeRefuse();
+  }
+  int count = itemStore.itemCount;
+  if (count >= limit || count >= itemStore.itemLimit) {
+    showErrorBox(kDataFullBox);
+    return -1;
+  }
+  // The place is found before anything is written: a record that cannot be
+  // read for the search stops the append with nothing stored.  The new record
+  // is not in the index yet, so the result is the same as after the write.
+  int position = 0;
+  if (storeFindInsertPosition(item->text, &position) != 0) {
+    return -1;
+  }
+  if (appendRecord(item->text) != 0) {
+    return -1;
+  }
+  insertIndexEntry(position, mark);
+  itemStore.itemCount = static_cast<int16_t>(count + 1);
+  storeRefreshGroupHead(position);
+  storeRefreshGroupHead(position + 1);
+  if (writeIndexFile() != 0) {
+    // Nothing is stored after all: the entry goes, the file ends after the
+    // last item again and the mark file gets its old front back.
+    storeRemoveEntry(position, count + 1);
+    itemStore.itemCount = static_cast<int16_t>(count);
+    storeRefreshGroupHead(position);
+    writeEndRecord(count);
+    writeIndexFile();
+    return -1;
+  }
+  return position;
+}
+
+int updateItem(const ItemBuffer *item, int mark, int position) {
+  if (itemStore.usable == 0) {
+    return storeRefuse();
+  }
+  if (position < 0 || position >= itemStore.itemCount) {
+    return -1;
+  }
+  int record = recordNumber(position) - 1;
+  // The new place is found while the old record and entry are in place; the
+  // record is written before the entry moves, so a failed write leaves the
+  // index as it was.
+  int newPosition = 0;
+  if (storeFindInsertPosition(item->text, &newPosition) != 0) {
+    return -1;
+  }
+  if (writeItem(item->text, record, kItemSize) != 0) {
+    return -1;
+  }
+  int target = moveIndexEntry(position, newPosition, mark);
+  int touched[] = {position, position + 1, target, target + 1};
+  for (int p : touched) {
+    storeRefreshGroupHead(p);
+  }
+  // The item is stored whatever this write does; a failure has been shown
+  // and the next change or the save writes the mark file again.
+  writeIndexFile();
+  return target;
+}
+
+int deleteItem(int position) {
+  if (itemStore.usable == 0) {
+    return storeRefuse();
+  }
+  int count = itemStore.itemCount;
+  if (position < 0 || position >= count) {
+    return -1;
+  }
+  int size = storeEntrySize();
+  uint8_t removed[kScheduleKeySize];
+  std::memcpy(removed, storeEntry(position), size);
+  int record = recordNumber(position);
+  bool passHead = businessCards() && groupHeadFlag(position) != 0 && position + 1 < count &&
+                  groupHeadFlag(position + 1) == 0;
+  storeRemoveEntry(position, count);
+  int kept = count - 1;
+  // The entry of the last record of the file, first among the moved ones.
+  int last = -1;
+  for (int q = position; q < kept && last < 0; ++q) {
+    if (recordNumber(q) == count) {
+      last = q;
+    }
+  }
+  for (int q = 0; q < position && last < 0; ++q) {
+    if (recordNumber(q) == count) {
+      last = q;
+    }
+  }
+  if (passHead) {
+    setGroupHeadFlag(position, 1);
+  }
+  itemStore.itemCount = static_cast<int16_t>(kept);
+  auto restore = [&] {
+    if (passHead) {
+      setGroupHeadFlag(position, 0);
+    }
+    storeInsertEntry(position, kept, removed);
+    itemStore.itemCount = static_cast<int16_t>(count);
+  };
+  // The mark file forgets the item first, while the last record still has
+  // its old number: from then on its slot is free, and loadStore finishes the
+  // move if a crash comes before it is done.
+  if (writeIndexFile() != 0) {
+    restore();
+    writeIndexFile();
+    return -1;
+  }
+  if (last >= 0 && record != count) {
+    uint8_t moved[kItemSize];
+    if (readItem(moved, count - 1, kItemSize) != 0 || writeItem(moved, record - 1, kItemSize) != 0) {
+      restore();
+      writeIndexFile();
+      return -1;
+    }
+    setRecordNumber(last, record);
+    // From here on the item is gone; failures below have been shown, and
+    // the save (or loadStore after a crash) finishes what they left.
+    writeIndexFile();
+  }
+  writeEndRecord(kept);
+  ++itemStore.modifiedCount;
+  return 0;
+}
+
+int deleteUnmarkedItems() {
+  if (itemStore.usable == 0) {
+    return storeRefuse();
+  }
+  int count = itemStore.itemCount;
+  int size = storeEntrySize();
+  int kept = 0;
+  bool headDropped = false;
+  for (int p = 0; p < count; ++p) {
+    bool head = groupHeadFlag(p) != 0;
+    if (markFlag(p) == 0) {
+      headDropped = headDropped || head;
+      continue;
+    }
+    if (kept != p) {
+      std::memcpy(storeEntry(kept), storeEntry(p), size);
+    }
+    if (businessCards() && headDropped) {
+      setGroupHeadFlag(kept, 1);
+    }
+    headDropped = false;
+    ++kept;
+  }
+  std::memset(storeEntry(kept), 0, (count - kept) * size);
+  itemStore.itemCount = static_cast<int16_t>(kept);
+  return compactAndReload();
+}
+
+int compactAndReload() {
+  if (itemStore.usable == 0) {
+    return storeRefuse();
+  }
+  // Until the mark file has forgotten the dropped items their records are
+  // still referenced on the disk; only then may compaction fill their slots.
+  int result = writeIndexFile();
+  if (result == 0) {
+    result = compactDataFile(itemStore.dataHandle);
+  }
+  if (result == 0) {
+    result = storeOpenReadWrite(itemStore.dataPath, &itemStore.dataHandle);
+    result = storeCheck(result, kDiskOpen);
+  }
+  if (result == 0) {
+    result = saveStore();
+  }
+  if (result == 0) {
+    closeStore();
+  } else {
+    // The disk, not memory, says what the data set holds now: close without
+    // deleting anything and let the load make the pair whole.
+    storeCloseHandle(&itemStore.dataHandle);
+    storeCloseHandle(&itemStore.markHandle);
+    itemStore.usable = 0;
+    itemStore.createdData = itemStore.createdMark = 0;
+  }
+  int loaded = loadStore();
+  if (loaded >= 0 && itemStore.itemCount == 0) {
+    std::memset(itemAddress(0), kBlankByte, kItemSize);
+  }
+  itemStore.modifiedCount = 0;
+  return result == 0 && loaded >= 0 ? 0 : -1;
+}

@@ -1,0 +1,268 @@
+// Opening, saving and closing a data set, and the test of a directory.
+#include <cstring>
+
+#include "frame/critical.h"
+#include "frame/messages.h"
+#include "platform/dos.h"
+#include "platform/vectors.h"
+#include "store/items_internal.h"
+
+uint8_t storeMarkImage[kMarkFileSize];
+
+namespace {
+
+constexpr int kOpenErrorExit = 4;
+constexpr uint16_t kDisketteCountBits = 0x00C0;
+constexpr uint32_t kSingleDriveByte = 0x504;
+
+// Creates a file that did not exist: 0 or the DOS error.
+int createFile(const char *path, int *handle) {
+  criticalErrorCode = -1;
+  return dosCreate(path, kDosNormalAttribute, handle);
+}
+
+void deleteFile(const char *path) {
+  criticalErrorCode = -1;
+  dosDelete(path);
+}
+
+// The data file: opened, or created when it does not exist.  0 or the DOS error.
+int openDataFile() {
+  int handle = -1;
+  int error = storeOpenReadWrite(itemStore.dataPath, &handle);
+  if (error == kDosFileNotFound) {
+    error = createFile(itemStore.dataPath, &handle);
+    itemStore.createdData = static_cast<int16_t>(error == kDosOk ? 1 : 0);
+  }
+  if (error == kDosOk) {
+    itemStore.dataHandle = handle;
+  }
+  return error;
+}
+
+// A new mark file is the count 0 and 30000 zeros: never what the index
+// memory held, which may be another data set's, or the secret area's.
+// 0, -1 after a reported failure, -2 for a short write (not reported).
+int writeNewMarkFile() {
+  std::memset(storeMarkImage, 0, sizeof storeMarkImage);
+  uint16_t written = 0;
+  criticalErrorCode = -1;
+  int error = dosWrite(itemStore.markHandle, storeMarkImage, kMarkFileSize, &written);
+  if (storeCheck(error, kDiskWrite) != 0) {
+    return -1;
+  }
+  return written < kMarkFileSize ? -2 : 0;
+}
+
+// The mark file: opened, or created and filled.  A failure that no critical
+// error explains ends the program.
+int openMarkFile() {
+  int handle = -1;
+  int error = storeOpenReadWrite(itemStore.markPath, &handle);
+  if (error == kDosFileNotFound) {
+    error = createFile(itemStore.markPath, &handle);
+    itemStore.createdMark = static_cast<int16_t>(error == kDosOk ? 1 : 0);
+  }
+  if (error != kDosOk) {
+    reportDiskError(error, kDiskOpen);
+    fatalExit(kOpenErrorExit);
+    return -1;
+  }
+  itemStore.markHandle = handle;
+  return itemStore.createdMark != 0 ? writeNewMarkFile() : 0;
+}
+
+int primeCache() {
+  int count = itemStore.itemCount;
+  int perPage = itemStore.recordsPerPage;
+  int pages = (count + perPage - 1) / perPage;
+  int records = 0;
+  for (int page = 0; page < pages && page < 2; ++page) {
+    bool failed = false;
+    storeRecordAddress(page * perPage, &failed);
+    if (failed) {
+      return -1;
+    }
+    records += (count - page * perPage) < perPage ? count - page * perPage : perPage;
+  }
+  return records;
+}
+
+int commitFile(int handle) {
+  criticalErrorCode = -1;
+  return storeCheck(dosCommit(handle), kDiskWrite);
+}
+
+void closePair(const char *dataPath, const char *markPath) {
+  storeCloseHandle(&itemStore.dataHandle);
+  storeCloseHandle(&itemStore.markHandle);
+  if (itemStore.usable != 0) {
+    if (itemStore.itemCount == 0) {
+      deleteFile(dataPath);
+      deleteFile(markPath);
+    }
+  } else {
+    // After a failed load only what that load made goes again: a data file
+    // it could not read is still the user's.
+    if (itemStore.createdMark != 0) {
+      deleteFile(markPath);
+    }
+    if (itemStore.createdData != 0) {
+      deleteFile(dataPath);
+    }
+  }
+  itemStore.usable = 0;
+  itemStore.createdData = itemStore.createdMark = 0;
+  storeForgetPages();
+}
+
+}  // namespace
+
+int loadStore() {
+  ItemStore &store = itemStore;
+  store.itemCount = 0;
+  store.usable = 0;
+  store.createdData = store.createdMark = 0;
+  store.repaired = 0;
+  storeForgetPages();
+  mapSingleFloppy(store.dataPath);
+  int error = openDataFile();
+  if (error != kDosOk) {
+    reportDiskError(error, kDiskOpen);
+    return -3;
+  }
+  int result = openMarkFile();
+  if (result != 0) {
+    return result;
+  }
+  int got = 0;
+  if (storeReadAt(store.markHandle, 0, storeMarkImage, kMarkFileSize, &got) != 0) {
+    return -1;
+  }
+  uint32_t dataSize = 0;
+  criticalErrorCode = -1;
+  if (storeCheck(dosSeek(store.dataHandle, 0, kDosSeekEnd, &dataSize), kDiskRead) != 0) {
+    return -1;
+  }
+  if (storeLoadIndex(got, dataSize) != 0) {
+    store.itemCount = 0;
+    return -1;
+  }
+  store.usable = 1;
+  int records = primeCache();
+  if (records < 0) {
+    store.usable = 0;
+    return -1;
+  }
+  return records;
+}
+
+int readIndexFile() { return itemStore.usable != 0 ? 0 : -1; }
+
+int readScheduleIndexFile() { return readIndexFile(); }
+
+int storeWriteIndex() {
+  int count = itemStore.itemCount;
+  int bytes = count * storeEntrySize();
+  storeMarkImage[0] = static_cast<uint8_t>(count & 0xFF);
+  storeMarkImage[1] = static_cast<uint8_t>((count >> 8) & 0xFF);
+  std::memcpy(storeMarkImage + 2, storeEntry(0), bytes);
+  // One write, so that a process killed meanwhile leaves the old front or
+  // the new one, never half of each.
+  return storeWriteAt(itemStore.markHandle, 0, storeMarkImage, 2 + bytes);
+}
+
+int writeIndexFile() {
+  if (itemStore.usable == 0) {
+    return storeRefuse();
+  }
+  return storeWriteIndex();
+}
+
+int writeScheduleIndexFile() { return writeIndexFile(); }
+
+int saveStore() {
+  ItemStore &store = itemStore;
+  // A store that was never loaded changed nothing on the disk.
+  if (store.usable == 0 || store.itemCount == 0) {
+    store.modifiedCount = 0;
+    return 0;
+  }
+  int result = writeEndRecord(store.itemCount);
+  if (store.modifiedCount > 0) {
+    if (compactDataFile(store.dataHandle) != 0) {
+      result = -1;
+    }
+    // The mode goes on after a failed save: it needs its data file open.
+    int error = storeOpenReadWrite(store.dataPath, &store.dataHandle);
+    if (storeCheck(error, kDiskOpen) != 0) {
+      store.dataHandle = -1;
+      result = -1;
+    }
+  }
+  if (writeIndexFile() != 0) {
+    result = -1;
+  }
+  if (store.dataHandle >= 0 && commitFile(store.dataHandle) != 0) {
+    result = -1;
+  }
+  if (commitFile(store.markHandle) != 0) {
+    result = -1;
+  }
+  store.modifiedCount = 0;
+  return result;
+}
+
+void closeStore() { closePair(itemStore.dataPath, itemStore.markPath); }
+
+void closeOldStore() { closePair(itemStore.previousDataPath, itemStore.previousMarkPath); }
+
+void mapSingleFloppy(const char *path) {
+  if ((biosEquipmentList() & kDisketteCountBits) != 0) {
+    return;
+  }
+  uint8_t drive = (path[0] == 'B' || path[0] == 'b') && path[1] == ':' ? 1 : 0;
+  if (lowMemoryByte(kSingleDriveByte) != drive) {
+    setLowMemoryByte(kSingleDriveByte, drive);
+  }
+}
+
+int testWriteAccess() {
+  static const char *const kTestNames[] = {"@dmmy",  "@dmmy0", "@dmmy1", "@dmmy2", "@dmmy3", "@dmmy4",
+                                           "@dmmy5", "@dmmy6", "@dmmy7", "@dmmy8", "@dmmy9"};
+  const char *path = itemStore.dataPath;
+  mapSingleFloppy(path);
+  int driveLength = path[0] != '\0' && path[1] == ':' ? 2 : 0;
+  int directoryEnd = driveLength;
+  for (int i = driveLength; path[i] != '\0'; ++i) {
+    if (path[i] == '\\') {
+      directoryEnd = i + 1;
+    }
+  }
+  bool slashStart = (driveLength > 0 && path[0] == '/') ||
+                    (directoryEnd > driveLength && path[driveLength] == '/') || path[directoryEnd] == '/';
+  if (slashStart) {
+    reportDiskError(kDosPathNotFound, kDiskOpen);
+    return -1;
+  }
+  char testPath[kPathSlotSize + 8] = {};
+  std::memcpy(testPath, path, directoryEnd);
+  int error = kDosFileExists;
+  int handle = -1;
+  // Never over an existing file, never through a link: a name that is taken
+  // is somebody's (or a leftover of a crash); the next name will do.
+  for (const char *name : kTestNames) {
+    std::strcpy(testPath + directoryEnd, name);
+    criticalErrorCode = -1;
+    error = dosCreateNew(testPath, kDosNormalAttribute, &handle);
+    if (error != kDosFileExists) {
+      break;
+    }
+  }
+  if (storeCheck(error, kDiskOpen) != 0) {
+    return -1;
+  }
+  storeCloseHandle(&handle);
+  deleteFile(testPath);
+  return 0;
+}

@@ -1,0 +1,57 @@
+// Shared by the pieces of the item store (store/items_*.cpp) and by nothing
+// else: the DOS calls with their error rule, the raw record I/O that the
+// loader and the compaction use, and the mark file image.
+#pragma once
+#include <cstdint>
+
+#include "store/items.h"
+
+// The error rule for one DOS call: a DOS error goes to reportDiskError with
+// its kind; a call that said it worked after an ignored critical error did
+// not reach the disk and is a failure too.  0 or -1 (reported).
+int storeCheck(int error, int kind);
+// Seek, then read or write, reporting as `kind`; a short write is a full disk.
+int storeReadAt(int handle, uint32_t offset, void *buffer, int count, int *got);
+int storeWriteAt(int handle, uint32_t offset, const void *buffer, int count);
+// Files the store opens itself: 0, or the DOS error (not yet reported).
+int storeOpenReadWrite(const char *path, int *handle);
+void storeCloseHandle(int *handle);
+
+// An operation on a store that is not loaded: reported as a write failure.
+int storeRefuse();
+
+// Entries of the index: 2-byte IndexWords or 12-byte Schedule keys.
+int storeEntrySize();
+uint8_t *storeEntry(int position);
+void storeRemoveEntry(int position, int count);  // entries after it move down
+void storeInsertEntry(int position, int count, const uint8_t *entry);
+
+// The cache.  storeRecordAddress sets *failed when the page could not be read
+// (the message has been shown and the slot holds nothing).
+void storeForgetPages();
+uint8_t *storeRecordAddress(int recordIndex, bool *failed);
+int storeWriteRecord(const void *source, int recordIndex, int count);
+void storeMakeEndRecord(uint8_t *plain);  // plain text of the area's end record
+// A record as it lies on the disk (scrambled in the secret area).
+int storeReadRaw(int handle, int recordIndex, uint8_t *raw, int *got);
+int storeWriteRaw(int handle, int recordIndex, const uint8_t *raw);
+bool storeIsEndRecord(const uint8_t *raw);
+void storeToPlain(uint8_t *record);  // unscrambles in the secret area
+
+// Index and order.
+int storeFindInsertPosition(const uint8_t *text, int *position);  // -1 on a read failure
+int storeCompareItems(const uint8_t *record, const uint8_t *text);
+void storeRefreshGroupHead(int position);
+
+// The mark file image: the count and the index as one write.
+extern uint8_t storeMarkImage[kMarkFileSize];
+int storeWriteIndex();
+
+// Moves records into the slots no entry uses so that records 1 .. N hold the
+// N items, writing the mark file before and after, then the end record.
+int storeCompactRecords(int handle);
+
+// Reads the count and the index from the mark file image, checks them
+// against the data file and mends what an interrupted operation or a damaged
+// pair left.  0, or -1 after a read or write failure.
+int storeLoadIndex(int markBytes, uint32_t dataSize);

@@ -1,0 +1,327 @@
+// What loadStore does with the count and the index it read: nothing read
+// from a file is trusted until it has been checked against the data file.
+//
+// - The count must be 0 to the mode's limit and the mark file must hold that
+//   many entries; every record number must name a record of the data file,
+//   and only once.  A pair that fails is reported and its index rebuilt from
+//   the records before the end record (the Schedule keeps the keys that are
+//   sound).  So is a data file that holds records but has no mark file.
+// - Record numbers above the count with the rest sound are what a delete or
+//   a compaction leaves when it is cut short: the compaction is finished.
+// - A record where the end record belongs is what an append cut short
+//   leaves: it is indexed, unless it is a copy of an indexed record (a delete
+//   cut short) or empty.  The Schedule cannot place it without its key and
+//   drops it.
+// - The end record is written where it belongs when it is not there.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "frame/critical.h"
+#include "frame/frame_state.h"
+#include "frame/messages.h"
+#include "platform/dos.h"
+#include "store/items_internal.h"
+
+namespace {
+
+constexpr int kFileNotFoundBox = 0;
+constexpr int kReadErrorBox = 3;
+constexpr int kMaxRecordNumber = 0x3FFF;
+constexpr int kRecordsPerRead = 42;
+
+// The records of the data file as they lie on the disk and as plain text.
+struct Records {
+  std::vector<uint8_t> raw;
+  std::vector<uint8_t> plain;
+  int count = 0;
+  const uint8_t *rawAt(int slot) const { return raw.data() + slot * kItemSize; }
+  const uint8_t *plainAt(int slot) const { return plain.data() + slot * kItemSize; }
+};
+
+int readRecords(int count, Records *records) {
+  records->raw.assign(static_cast<size_t>(count) * kItemSize, 0);
+  for (int first = 0; first < count; first += kRecordsPerRead) {
+    int n = std::min(kRecordsPerRead, count - first);
+    int got = 0;
+    if (storeReadAt(itemStore.dataHandle, static_cast<uint32_t>(first) * kItemSize,
+                    records->raw.data() + first * kItemSize, n * kItemSize, &got) != 0) {
+      return -1;
+    }
+  }
+  records->plain = records->raw;
+  if (itemStore.secretSwitch != 0) {
+    unscrambleRecords(itemStore.scrambleKey, records->plain.data(), count);
+  }
+  records->count = count;
+  return 0;
+}
+
+// The first end record at or after `from`, or the number of records read.
+int firstEndRecord(const Records &records, int from) {
+  for (int slot = from; slot < records.count; ++slot) {
+    if (storeIsEndRecord(records.rawAt(slot))) {
+      return slot;
+    }
+  }
+  return records.count;
+}
+
+bool numbersSound(int count, int highest) {
+  std::vector<uint8_t> seen(static_cast<size_t>(highest) + 1, 0);
+  for (int p = 0; p < count; ++p) {
+    int number = recordNumber(p);
+    if (number < 1 || number > highest || seen[number] != 0) {
+      return false;
+    }
+    seen[number] = 1;
+  }
+  return true;
+}
+
+bool numbersAboveCount(int count) {
+  for (int p = 0; p < count; ++p) {
+    if (recordNumber(p) > count) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void setGroupHeadsFrom(const Records &records) {
+  int count = itemStore.itemCount;
+  for (int p = 0; p < count; ++p) {
+    bool head = p == 0 || compareItemText(records.plainAt(recordNumber(p - 1) - 1),
+                                          records.plainAt(recordNumber(p) - 1), 0) != 0;
+    setGroupHeadFlag(p, head ? 1 : 0);
+  }
+}
+
+// Indexes the records from `from` up to the next end record that are neither
+// empty nor copies of an indexed one, moving them down so the file stays
+// dense, and merges them into the order.  The number indexed, or -1.
+int adoptRecords(int from, const Records &records) {
+  int count = itemStore.itemCount;
+  int end = firstEndRecord(records, from);
+  std::unordered_set<std::string_view> indexed;
+  for (int p = 0; p < count; ++p) {
+    indexed.insert(std::string_view(reinterpret_cast<const char *>(records.plainAt(recordNumber(p) - 1)), kItemSize));
+  }
+  struct Adopted {
+    int source;
+    int slot;
+  };
+  std::vector<Adopted> adopted;
+  int next = count;
+  for (int slot = from; slot < end && next < itemStore.itemLimit; ++slot) {
+    const uint8_t *plain = records.plainAt(slot);
+    if (textLength(plain, 0) == 0 ||
+        indexed.count(std::string_view(reinterpret_cast<const char *>(plain), kItemSize)) != 0) {
+      continue;
+    }
+    if (slot != next && storeWriteRaw(itemStore.dataHandle, next, records.rawAt(slot)) != 0) {
+      storeForgetPages();
+      return -1;
+    }
+    adopted.push_back({slot, next});
+    ++next;
+  }
+  storeForgetPages();
+  if (adopted.empty()) {
+    return 0;
+  }
+  // Equal keys keep the order of the file, and go after the items already
+  // indexed, as a new item would.
+  std::stable_sort(adopted.begin(), adopted.end(), [&](const Adopted &a, const Adopted &b) {
+    return storeCompareItems(records.plainAt(a.source), records.plainAt(b.source)) < 0;
+  });
+  std::vector<IndexWord> merged;
+  merged.reserve(count + adopted.size());
+  size_t j = 0;
+  for (int p = 0; p < count; ++p) {
+    const uint8_t *existing = records.plainAt(recordNumber(p) - 1);
+    while (j < adopted.size() && storeCompareItems(existing, records.plainAt(adopted[j].source)) > 0) {
+      merged.push_back(static_cast<IndexWord>(adopted[j++].slot + 1));
+    }
+    merged.push_back(indexWord(p));
+  }
+  for (; j < adopted.size(); ++j) {
+    merged.push_back(static_cast<IndexWord>(adopted[j].slot + 1));
+  }
+  itemStore.itemCount = static_cast<int16_t>(merged.size());
+  for (size_t p = 0; p < merged.size(); ++p) {
+    setIndexWord(static_cast<int>(p), merged[p]);
+  }
+  if (itemStore.kind == kStoreBusinessCards) {
+    // Group heads follow from the order; the merged records are in memory.
+    Records moved;
+    moved.plain.assign(static_cast<size_t>(next) * kItemSize, 0);
+    std::memcpy(moved.plain.data(), records.plain.data(), static_cast<size_t>(count) * kItemSize);
+    for (const Adopted &a : adopted) {
+      std::memcpy(moved.plain.data() + a.slot * kItemSize, records.plainAt(a.source), kItemSize);
+    }
+    moved.count = next;
+    setGroupHeadsFrom(moved);
+  }
+  return static_cast<int>(adopted.size());
+}
+
+// The Schedule's keys cannot be made up from the records: the sound keys
+// stay, and records that no key names get one for the first day the program
+// knows (1 January 1901, no times, no alarm), where the user finds them.
+void rebuildScheduleKeys(const uint8_t *keys, int keyCount, int highest, int recordsBeforeEnd) {
+  std::vector<uint8_t> used(static_cast<size_t>(highest) + 1, 0);
+  std::vector<uint8_t> kept;
+  for (int i = 0; i < keyCount; ++i) {
+    const uint8_t *key = keys + i * kScheduleKeySize;
+    int number = key[10] | (key[11] << 8);
+    if (number >= 1 && number <= highest && used[number] == 0) {
+      used[number] = 1;
+      kept.insert(kept.end(), key, key + kScheduleKeySize);
+    }
+  }
+  std::vector<uint8_t> keysOut;
+  int total = static_cast<int>(kept.size() / kScheduleKeySize);
+  for (int slot = 0; slot < recordsBeforeEnd && total < itemStore.itemLimit; ++slot) {
+    if (used[slot + 1] != 0) {
+      continue;
+    }
+    uint8_t key[kScheduleKeySize] = {1, 1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+    key[10] = static_cast<uint8_t>((slot + 1) & 0xFF);
+    key[11] = static_cast<uint8_t>((slot + 1) >> 8);
+    keysOut.insert(keysOut.end(), key, key + kScheduleKeySize);
+    ++total;
+  }
+  keysOut.insert(keysOut.end(), kept.begin(), kept.end());
+  std::memset(frameState.indexArea, 0, kIndexAreaSize);
+  std::memcpy(frameState.indexArea, keysOut.data(), keysOut.size());
+  itemStore.itemCount = static_cast<int16_t>(keysOut.size() / kScheduleKeySize);
+}
+
+int writeEndRecordRaw(int slot) {
+  uint8_t end[kItemSize];
+  storeMakeEndRecord(end);
+  if (itemStore.secretSwitch != 0) {
+    scrambleRecords(itemStore.scrambleKey, end, 1);
+  }
+  int result = storeWriteRaw(itemStore.dataHandle, slot, end);
+  storeForgetPages();
+  return result;
+}
+
+int commit(int handle) {
+  criticalErrorCode = -1;
+  return storeCheck(dosCommit(handle), kDiskWrite);
+}
+
+}  // namespace
+
+int storeLoadIndex(int markBytes, uint32_t dataSize) {
+  ItemStore &store = itemStore;
+  const int size = storeEntrySize();
+  const int limit = store.itemLimit;
+  const int dataRecords = static_cast<int>(std::min<uint32_t>(dataSize / kItemSize, kMaxRecordNumber));
+  const int highest = std::min(limit, dataRecords);
+  std::memset(frameState.indexArea, 0, kIndexAreaSize);
+  store.itemCount = 0;
+
+  // A mark file that exists but has not even its count is one whose
+  // creation was cut short: as good as missing.
+  bool markFound = store.createdMark == 0 && markBytes >= 2;
+  bool damaged = false;
+  int count = 0;
+  if (markFound) {
+    count = static_cast<int16_t>(storeMarkImage[0] | (storeMarkImage[1] << 8));
+    if (count < 0 || count > limit || markBytes < 2 + count * size) {
+      damaged = true;
+    } else {
+      std::memcpy(frameState.indexArea, storeMarkImage + 2, static_cast<size_t>(count) * size);
+      damaged = !numbersSound(count, highest);
+    }
+  }
+
+  Records records;
+  int box = -1;
+  if (!markFound || damaged) {
+    if (readRecords(highest, &records) != 0) {
+      return -1;
+    }
+    int beforeEnd = firstEndRecord(records, 0);
+    if (!markFound && beforeEnd == 0) {
+      count = 0;  // a new data set, or one whose records were all deleted
+    } else {
+      box = markFound ? kReadErrorBox : kFileNotFoundBox;
+      store.repaired |= kRepairRebuilt | (markFound ? 0 : kRepairMarkMissing);
+      std::memset(frameState.indexArea, 0, kIndexAreaSize);
+      store.itemCount = 0;
+      if (store.kind == kStoreSchedule) {
+        int keyCount = 0;
+        if (markFound) {
+          int word = static_cast<int16_t>(storeMarkImage[0] | (storeMarkImage[1] << 8));
+          keyCount = std::clamp(word, 0, std::min(limit, (markBytes - 2) / size));
+        }
+        rebuildScheduleKeys(storeMarkImage + 2, keyCount, highest, beforeEnd);
+      } else if (adoptRecords(0, records) < 0) {
+        return -1;
+      }
+      count = store.itemCount;
+    }
+  }
+  store.itemCount = static_cast<int16_t>(count);
+
+  if (numbersAboveCount(count)) {
+    store.repaired |= kRepairFinished;
+    if (storeCompactRecords(store.dataHandle) != 0) {
+      return -1;
+    }
+  }
+
+  // Is the end record where it belongs?
+  bool endMissing = false;
+  if (count > 0 || dataRecords > 0) {
+    endMissing = dataRecords <= count;
+    if (!endMissing) {
+      uint8_t raw[kItemSize];
+      int got = 0;
+      if (storeReadRaw(store.dataHandle, count, raw, &got) != 0) {
+        return -1;
+      }
+      endMissing = !storeIsEndRecord(raw);
+    }
+  }
+  if (endMissing && dataRecords > count && store.kind != kStoreSchedule && (store.repaired & kRepairRebuilt) == 0) {
+    if (records.count == 0 && readRecords(highest, &records) != 0) {
+      return -1;
+    }
+    int adopted = adoptRecords(count, records);
+    if (adopted < 0) {
+      return -1;
+    }
+    if (adopted > 0) {
+      store.repaired |= kRepairAdopted;
+      // One record is what an append cut short leaves; more than one means
+      // the two files did not belong together.
+      if (adopted > 1) {
+        box = kReadErrorBox;
+      }
+    }
+    count = store.itemCount;
+  }
+  if (endMissing) {
+    store.repaired |= kRepairEndRecord;
+    if (writeEndRecordRaw(count) != 0) {
+      return -1;
+    }
+  }
+  if (store.repaired != 0) {
+    if (storeWriteIndex() != 0 || commit(store.dataHandle) != 0 || commit(store.markHandle) != 0) {
+      return -1;
+    }
+  }
+  if (box >= 0) {
+    showErrorBox(box);
+  }
+  return 0;
+}

@@ -1,0 +1,219 @@
+#include "store/itemtext.h"
+
+#include <cstring>
+
+ItemTextState itemText;
+
+void resetItemText() { itemText = ItemTextState{}; }
+
+namespace {
+
+// The collating number of a byte: the end of a field counts as 0xFF, 0xF7 is
+// filed with the control characters and the line break after every byte.
+int collatingNumber(uint8_t byte) {
+  switch (byte) {
+    case 0xF7:
+      return 0x15;
+    case kFieldSeparator:
+      return 0xFF;
+    case kLineBreak:
+      return 0x100;
+    default:
+      return byte;
+  }
+}
+
+// One more in the low eight bits: the end of a field (0xFF) wraps to 0 and so
+// sorts before everything, a line break stays above every byte.
+int bumpLowByte(int number) { return (number & ~0xFF) | ((number + 1) & 0xFF); }
+
+int compareBounded(const uint8_t *record, const uint8_t *text, int offset, int pairs) {
+  if (offset >= kItemSize || offset < 0) {
+    return 0;
+  }
+  int limit = kItemSize - offset;
+  if (pairs < limit) {
+    limit = pairs;
+  }
+  const uint8_t *r = record + offset;
+  for (int i = 0; i < limit; ++i) {
+    int a = collatingNumber(r[i]);
+    int b = collatingNumber(text[i]);
+    if (a == 0xFF || b == 0xFF) {
+      return bumpLowByte(a) - bumpLowByte(b);
+    }
+    if (a != b) {
+      return a - b;
+    }
+    if (r[i] == 0x00) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+bool endsText(uint8_t byte) { return byte == kTextEnd || byte == 0x00; }
+
+}  // namespace
+
+int compareItemText(const uint8_t *record, const uint8_t *text, int offset) {
+  return compareBounded(record, text, offset, kItemSize);
+}
+
+int compareItemTextN(const uint8_t *record, const uint8_t *text, int offset, int n) {
+  return compareBounded(record, text, offset, n);
+}
+
+int fieldSpan(const uint8_t *text, int offset) {
+  int count = 0;
+  for (int i = offset; i < kItemSize; ++i) {
+    if (endsText(text[i])) {
+      break;
+    }
+    ++count;
+    if (text[i] == kFieldSeparator) {
+      break;
+    }
+  }
+  return count;
+}
+
+int fieldLength(const uint8_t *text, int offset) {
+  int count = 0;
+  for (int i = offset; i < kItemSize; ++i) {
+    if (endsText(text[i]) || text[i] == kFieldSeparator) {
+      break;
+    }
+    ++count;
+  }
+  return count;
+}
+
+const uint8_t *findField(const uint8_t *text, int k) {
+  if (k < 0) {
+    return nullptr;
+  }
+  int field = 0;
+  for (int i = 0; i < kItemSize; ++i) {
+    if (field == k) {
+      return text + i;
+    }
+    uint8_t byte = text[i];
+    if (endsText(byte)) {
+      return nullptr;
+    }
+    if (byte == kFieldSeparator) {
+      if (i + 1 < kItemSize && text[i + 1] == kTextEnd) {
+        return nullptr;
+      }
+      ++field;
+    }
+  }
+  return nullptr;
+}
+
+uint8_t *findField(uint8_t *text, int k) {
+  return const_cast<uint8_t *>(findField(static_cast<const uint8_t *>(text), k));
+}
+
+int textLength(const uint8_t *text, int offset) {
+  int count = 0;
+  for (int i = offset; i < kItemSize; ++i) {
+    if (endsText(text[i])) {
+      break;
+    }
+    ++count;
+  }
+  return count;
+}
+
+int spanUntilAny(const uint8_t *text, const uint8_t *set, int n) {
+  int count = 0;
+  for (; count < n; ++count) {
+    uint8_t byte = text[count];
+    if (byte == 0x00) {
+      break;
+    }
+    if (std::strchr(reinterpret_cast<const char *>(set), byte) != nullptr) {
+      break;
+    }
+  }
+  return count;
+}
+
+int splitLines(const ItemBuffer *item, LineLengths *lines, int width) {
+  int count = 0;
+  int length = 0;
+  for (int i = 0; i < kItemSize; ++i) {
+    uint8_t byte = item->text[i];
+    if (endsText(byte)) {
+      break;
+    }
+    ++length;
+    if (byte == kFieldSeparator || byte == kLineBreak || length >= width) {
+      lines->length[count++] = static_cast<uint8_t>(length);
+      length = 0;
+    }
+  }
+  if (length > 0) {
+    lines->length[count++] = static_cast<uint8_t>(length);
+  }
+  std::memset(lines->length + count, 0, sizeof lines->length - count);
+  return count;
+}
+
+void normalizeItemText(ItemBuffer *item, LineLengths *lines, int width) {
+  uint8_t *text = item->text;
+  int length = textLength(text, 0);
+  // Line breaks are held back until a byte of text follows them: those that
+  // meet a separator or the end of the text are dropped.
+  int out = 0;
+  int heldBreaks = 0;
+  for (int i = 0; i < length; ++i) {
+    uint8_t byte = text[i];
+    if (byte == kLineBreak) {
+      ++heldBreaks;
+      continue;
+    }
+    if (byte != kFieldSeparator) {
+      for (; heldBreaks > 0; --heldBreaks) {
+        text[out++] = kLineBreak;
+      }
+    }
+    heldBreaks = 0;
+    text[out++] = byte;
+  }
+  // Empty fields at the end are not stored.
+  while (out > 0 && text[out - 1] == kFieldSeparator) {
+    --out;
+  }
+  if (out < kItemSize) {
+    text[out] = kTextEnd;
+    std::memset(text + out + 1, 0, kItemSize - out - 1);
+  }
+  splitLines(item, lines, width);
+}
+
+void chainScramble(uint8_t key, uint8_t *bytes, int length) {
+  for (int i = 0; i + 1 < length; ++i) {
+    bytes[i] = static_cast<uint8_t>(((bytes[i] + bytes[i + 1]) & 0xFF) ^ key);
+  }
+}
+
+void chainUnscramble(uint8_t key, uint8_t *bytes, int length) {
+  for (int i = length - 2; i >= 0; --i) {
+    bytes[i] = static_cast<uint8_t>(((bytes[i] ^ key) - bytes[i + 1]) & 0xFF);
+  }
+}
+
+void scrambleRecords(uint8_t key, uint8_t *records, int count) {
+  for (int r = 0; r < count; ++r) {
+    chainScramble(key, records + r * kItemSize, kItemSize);
+  }
+}
+
+void unscrambleRecords(uint8_t key, uint8_t *records, int count) {
+  for (int r = 0; r < count; ++r) {
+    chainUnscramble(key, records + r * kItemSize, kItemSize);
+  }
+}
