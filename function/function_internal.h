@@ -1,0 +1,34 @@
+// What the FUNCTION menu's operations share; nothing outside function/
+// includes this.
+#pragma once
+#include "screen/input.h"
+
+constexpr int kCommandFunction = 7;
+constexpr int kCommandNext = 9;
+constexpr int kCommandSet = 10;
+
+// One input event, every key also offered to the function-key bar's F9.
+KeyCode nextMenuEvent(MenuChoice *choice);
+// Esc, or a click on the ESC icon.
+bool isEscape(KeyCode key, const MenuChoice &choice);
+
+// A window: the body in colour 0, a colour-6 title bar from titleBarBottom
+// to the top, a colour-2 frame and a colour-2 line on the title bar's
+// bottom, the title in colour 1 on 6 at pixel (titleX, titleY).
+void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom, const char *title, int titleX,
+                    int titleY);
+int cellBottomY(int row);
+
+// The editors' state that a dialog borrows for its line editor and gives
+// back: the cursor position and the edit kind of the mode's own editing.
+struct BorrowedEditor {
+  int position;
+  int editKind;
+};
+BorrowedEditor borrowEditor();
+void giveBackEditor(const BorrowedEditor &saved);
+
+// Reports a failed call on the title file like any disk error, but never
+// ends the program over it: an open failure that the disk error rule would
+// make fatal shows "OPEN ERROR !!" instead.
+void reportTitleFileError(int error, int kind);
