@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/frame_state.h"
 #include "function/file_names.h"
 #include "function/function_internal.h"
 #include "function/function_menu.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace editor_script {
 
 struct Event {
   bool click = false;
+  bool snapshot = false;  // the screen text is kept when the program asks for this event
   BiosKeystroke key{};
   int x = 0, y = 0;  // ScreenPoint of a click
 };
@@ -34,6 +36,8 @@ struct Script {
   bool releasePending = false;
   int releaseX = 0, releaseRow = 0;
   int overrun = 0;  // Esc keys the pump had to give because the script ran out
+  std::vector<std::string> snapshots;
+  std::function<void()> atSnapshot;  // runs at every snapshot, for what screen text cannot show
 };
 inline Script script;
 
@@ -45,6 +49,13 @@ inline void pump(bool idle) {
     mouseHostUpdate(script.releaseX, script.releaseRow, 0);
     script.releasePending = false;
     return;
+  }
+  while (script.next < script.events.size() && script.events[script.next].snapshot) {
+    script.snapshots.push_back(decodeScreen());
+    if (script.atSnapshot) {
+      script.atSnapshot();
+    }
+    ++script.next;
   }
   if (script.next < script.events.size()) {
     const Event &e = script.events[script.next++];
@@ -66,11 +77,16 @@ inline void pump(bool idle) {
 inline const HostOps kOps = {pump, nullptr, nullptr};
 
 // "<Name>" is a key of the script language (<Up>, <S-PgUp>, <F9> ...), "@x,y"
-// a click at a ScreenPoint; anything else is typed character by character.
+// a click at a ScreenPoint, "<snapshot>" keeps the screen text at that point;
+// anything else is typed character by character.
 inline void feed(const std::vector<std::string> &items) {
   script = Script{};
   for (const std::string &item : items) {
-    if (item.size() > 2 && item.front() == '<' && item.back() == '>') {
+    if (item == "<snapshot>") {
+      Event e;
+      e.snapshot = true;
+      script.events.push_back(e);
+    } else if (item.size() > 2 && item.front() == '<' && item.back() == '>') {
       Event e;
       const std::string name = item.substr(1, item.size() - 2);
       EXPECT_TRUE(scriptKeystroke(name.c_str(), &e.key)) << name;
@@ -107,6 +123,32 @@ inline std::string decode(const uint8_t *text, int n) {
     notation += b == 0x8E ? '|' : b == 0x8F ? '~' : b == 0x8D ? '+' : static_cast<char>(b);
   }
   return notation;
+}
+
+// `count` cells of row `row` of a screen text (decodeScreen), trailing blanks dropped.
+inline std::string screenCells(const std::string &screen, int column, int row, int count) {
+  size_t start = 0;
+  for (int r = 0; r < row; ++r) {
+    start = screen.find('\n', start) + 1;
+  }
+  const std::string line = screen.substr(start, screen.find('\n', start) - start);
+  // Cells are UTF-8: walk them one character at a time.
+  std::string out;
+  int cell = 0;
+  for (size_t i = 0; i < line.size();) {
+    size_t length = 1;
+    const unsigned char lead = static_cast<unsigned char>(line[i]);
+    if (lead >= 0xF0) length = 4; else if (lead >= 0xE0) length = 3; else if (lead >= 0xC0) length = 2;
+    if (cell >= column && cell < column + count) {
+      out += line.substr(i, length);
+    }
+    ++cell;
+    i += length;
+  }
+  while (!out.empty() && out.back() == ' ') {
+    out.pop_back();
+  }
+  return out;
 }
 
 // `count` cells of a text row as the screen shows them.

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LeftAtTheStartStays", "AB", 0, {"<Left>", "x", "<Esc>"}, "xB", 2, 27, 1},
         KeyCase{"DownToTheNextFieldStart", "ABCDEF|GH", 5, {"<Down>", "<Down>", "x", "<Esc>"}, "ABCDEF|GHx", 10, 27,
                 10}),
-    [](const ::testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeyCase> &param) { return std::string(param.param.name); });
 
 TEST_F(EditorTest, TheThirtySecondCharacterMovesTheCursorToTheNextLine) {
   const Outcome o = run("", 0, {std::string(32, 'k'), "<Esc>"});

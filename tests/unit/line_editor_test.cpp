@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"F9PagesTheBar", "AB", 2, 10, 1, 0, {"<F9>", "C", "<Esc>"}, "ABC", 3, 27, ""},
         // P shares the field editor's limit: at 383 the cursor stays put.
         LineCase{"TheLastPlaceOfTheItemHoldsTheCursor", "", 0, 5, 1, 383, {"ABC", "<Esc>"}, "C", 1, 27, ""}),
-    [](const ::testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineCase> &param) { return std::string(param.param.name); });
 
 TEST_F(LineEditorTest, TheSearchLineHandsOverOnlyWithSomethingShown) {
   frameState.dataInState = 1;
