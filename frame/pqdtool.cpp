@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cardmodes/card_mode.h"
 #include "frame/critical.h"
 #include "frame/frame_state.h"
 #include "frame/mainscreen.h"
@@ -117,6 +118,7 @@ int firstChoice(bool *atOnce) {
 
 void runMode(int mode) {
   switch (mode) {
+    case kModeTelephone: frameState.currentMode = static_cast<int16_t>(runCardMode(kModeTelephone)); break;
     default: runPlaceholderMode(); break;
   }
 }

@@ -1,0 +1,136 @@
+// The card mode driver's own state and the pieces its files share; nothing
+// outside cardmodes/ includes this.
+#pragma once
+#include <cstdint>
+
+#include "cardmodes/card_mode.h"
+#include "screen/input.h"
+
+enum CardListView : int16_t { kListHome = 0, kListIndex = 1, kListResults = 2 };
+enum CardPanelView : int16_t { kPanelSearch = 0, kPanelItem = 1, kPanelInput = 2 };
+enum CardIndexOrder : int16_t { kOrderFromTop = 0, kOrderFromEnd = 1 };
+
+// Command choices of an input event.
+enum CardCommand : int {
+  kCmdClear = 1, kCmdInOut = 2, kCmdSearch = 3, kCmdRandomSearch = 4, kCmdCombine = 5,
+  kCmdDateTime = 6, kCmdFunction = 7, kCmdMark = 8, kCmdNext = 9, kCmdSet = 10, kCmdEnter = 13,
+};
+
+struct CardDriverState {
+  const CardModeTable *table = nullptr;
+  // What the index panel shows, and what the right-hand panel shows.
+  int16_t listView = kListHome;
+  int16_t panelView = kPanelSearch;
+  // The search line is being typed in the search panel.
+  int16_t searchLineActive = 0;
+  // The data input is being typed in the data panel (IN state).
+  int16_t inputActive = 0;
+  int top = 0;         // display position of the first index line shown
+  int current = 0;     // 1-based display position of the item shown, 0 none
+  int currentRow = 0;  // its row within the index page, 1-based
+  int16_t indexOrder = kOrderFromTop;
+  int16_t dataPanelShown = 0;  // the index lines are cut to 15 characters
+  int editedPosition = -1;     // the item under input, -1 for a new item
+  int16_t loadedForEdit = 0;   // by "4 DATA ITEM EDIT" or "6 DATA ITEM COPY": no COMBINE
+  int16_t inputMark = 0;
+  int16_t shownMark = 0;       // mark flag of the item in the data panel
+  int dataFirst = 0;           // first line of the item shown in the data panel
+  int dataTotal = 0;           // and its number of lines
+  // The field editor's cursor between calls: cell, display line, extent.
+  int column = 36, row = 6, line = 0, extent = 0;
+  int16_t saveFailed = 0;      // a save on leaving failed once
+  int16_t nextMode = 0;        // set when the mode is to end
+};
+extern CardDriverState cardDriver;
+void resetCardDriver();
+
+// One input event: a key (0 for a click), its choices, whether the field
+// editor gave it back, and a typed character (0 none) to act on.
+struct CardEvent {
+  KeyCode key = 0;
+  MenuChoice choice;
+  int byMouse = 0;
+  int character = -1;
+};
+
+// --- the frame and the panels (card_driver_frame.cpp) ---------------------
+int cellBottom(int row);
+void drawCardFrame();           // index panel and search panel, no texts
+void drawIndexTitle();          // " I N D E X   "
+void drawSearchTitle();         // "SEARCH FOR ?"
+void openDataPanel(int inputTitle);  // over the right of the index and the search panel
+void setDataPanelTitle(int inputTitle);
+void fillLabelColumn();
+void clearIndexList();  // the lines of the index panel, as far as they show
+void paintIndexRow(int row, int colour);
+int indexTextWidth();
+void printBytes(int column, int row, const uint8_t *bytes, int length, int foreground, int background);
+void drawMarkSymbol(int x, int y, int marked, int background);
+
+// --- the home view (card_driver_home.cpp) -------------------------------
+void showHomeView();
+void clearSearchLine();
+void startSearchLine(int character);
+void redrawSearchLine();
+
+// --- the index view (card_driver_index.cpp) --------------------------------
+void enterIndexView(int fromEnd);
+void drawIndexPage();
+void drawIndexRow(int position, int row, int background);
+int moveInIndex(int scroll);
+int scrollFromHome(int scroll);
+void setCurrentItem(int current);
+// The index from `top` with the item at `position` current; the item shown
+// in the data panel only when asked.
+void showIndexAround(int top, int position, int openPanel);
+int clickIndexLine(ScreenPoint point);
+
+// --- the item view (card_driver_item.cpp) --------------------------------
+void loadShownItem(const uint8_t *record, int mark);
+void drawItemArea();
+void scrollItem(int scroll);
+void drawItemLabels(int firstLine);
+
+// --- the result list (card_driver_results.cpp) ------------------------------
+int runSearchCommand(int command);
+void drawResultList();
+void moveInResults(int scroll);
+// Closes the list: the current hit (or the first) on the top row of the
+// ordinary index, current; the data panel shown only when asked.
+void closeResultsToIndex(int openPanel);
+void closeResults();
+
+// --- the input view (card_driver_input.cpp) -------------------------------
+void resetInputState();
+// A new item under input: empty, starting with `character`, or (for
+// kInputKeepText) with the search line typed so far as its first field.
+constexpr int kInputEmpty = -1, kInputKeepText = -2;
+void openInputView(int character);
+void openInputWithItem(int position, int asCopy);
+void redrawInput();
+void inputNext();
+void inputSet();
+void inputMarkToggle();
+// One call of the field editor on the input (or the search line).
+void runInputEditor(CardEvent *event, int searchLine);
+void installEditorView(int searchLine);
+void insertCharacterAtCursor(uint8_t character);
+
+// --- the FUNCTION menu (card_driver_function.cpp) ------------------------
+int runFunctionCommand();
+
+// --- leaving the mode (card_driver_leave.cpp) ----------------------------
+// A mode choice: 0 when the mode goes on, else the ModeId that runs next.
+int obeyModeChoice(int mode);
+int startCardStore();
+// After "0 FILE CHANGE" gave the data set a new base name: save, close and
+// reopen under the new names, falling back to the old ones, then to the
+// default data set.
+void changeDataSetFiles();
+// F2 IN/OUT.
+void switchInOut();
+
+// --- events (card_driver.cpp) ---------------------------------------------
+// What a not-found box returned: obeys a mode choice, clears, or starts a new
+// search line; 0 when the mode goes on, else the next ModeId.
+int afterNotFoundBox(int result);

@@ -1,0 +1,85 @@
+// What the driver does with the entry chosen in the FUNCTION menu.
+#include <algorithm>
+
+#include "cardmodes/card_driver.h"
+#include "frame/frame_state.h"
+#include "function/function_menu.h"
+#include "store/items.h"
+
+namespace {
+
+bool itemShown() { return cardDriver.panelView == kPanelItem && cardDriver.current > 0; }
+
+void deleteCurrentItem() {
+  const int position = cardDriver.current - 1;
+  if (deleteItem(position) != 0) {
+    return;
+  }
+  const int count = itemStore.itemCount;
+  if (count == 0) {
+    showHomeView();
+    return;
+  }
+  // The next item takes the deleted one's place; after the last one, the
+  // new last one.
+  const int next = std::min(position, count - 1);
+  int top = cardDriver.listView == kListIndex ? cardDriver.top : next;
+  if (next < top || next >= top + frameState.listLines) {
+    top = next;
+  }
+  showIndexAround(top, next, 1);
+}
+
+void insertCode(int code) {
+  if (code == 0) {
+    return;
+  }
+  const bool typing = (cardDriver.inputActive && cardDriver.panelView == kPanelInput) ||
+                      (cardDriver.searchLineActive && cardDriver.panelView == kPanelSearch);
+  if (typing) {
+    insertCharacterAtCursor(static_cast<uint8_t>(code));
+  } else if (frameState.dataInState != 0) {
+    openInputView(code);
+  } else {
+    if (cardDriver.listView == kListResults || cardDriver.panelView != kPanelSearch) {
+      showHomeView();
+    }
+    startSearchLine(code);
+  }
+}
+
+}  // namespace
+
+int runFunctionCommand() {
+  const bool editing = cardDriver.inputActive && cardDriver.panelView == kPanelInput && cardDriver.extent > 0;
+  const int entry = functionMenu(editing ? kMenuEditing : cardDriver.table->mode);
+  switch (entry) {
+    case kFnUnmarkedDelete:
+      deleteUnmarkedItems();
+      showHomeView();
+      break;
+    case kFnDataItemEdit:
+    case kFnDataItemCopy:
+      if (itemShown()) {
+        openInputWithItem(cardDriver.current - 1, entry == kFnDataItemCopy);
+      }
+      break;
+    case kFnIndividualDelete:
+      if (itemShown()) {
+        deleteCurrentItem();
+      }
+      break;
+    case kFnCode:
+      insertCode(functionMenuState.chosenCode);
+      break;
+    case kFnFileChange:
+      changeDataSetFiles();
+      showHomeView();
+      break;
+    default:
+      // The entries whose operations are not part of this mode yet close the
+      // menu and change nothing.
+      break;
+  }
+  return 0;
+}

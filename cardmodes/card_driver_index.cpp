@@ -1,0 +1,233 @@
+// The index view: one line per item from `top`, the current item
+// highlighted and shown in the data panel, moved with the Shift keys, the
+// upper scroll buttons and clicks on its lines.
+#include <algorithm>
+
+#include "cardmodes/card_driver.h"
+#include "frame/frame_state.h"
+#include "frame/messages.h"
+#include "screen/graphics.h"
+#include "store/items.h"
+
+namespace {
+
+constexpr int kScrollPageBack = 1, kScrollLineBack = 2, kScrollLineForward = 3, kScrollPageForward = 4;
+constexpr int kNoRecordBox = 2;
+
+int lines() { return frameState.listLines; }
+int items() { return itemStore.itemCount; }
+
+// Makes `current` (1-based) current with the page starting at `top`,
+// repainting only the two rows when the page stays.
+void changeCurrent(int current, int top) {
+  const int oldCurrent = cardDriver.current;
+  const int oldTop = cardDriver.top;
+  cardDriver.top = top;
+  cardDriver.current = current;
+  cardDriver.currentRow = current - top;
+  cardDriver.searchLineActive = 0;
+  cardDriver.inputActive = 0;
+  uint8_t record[kItemSize];
+  const int position = current - 1;
+  if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
+    return;
+  }
+  loadShownItem(record, markFlag(position));
+  if (!cardDriver.dataPanelShown) {
+    openDataPanel(0);
+    drawIndexPage();
+  } else {
+    if (cardDriver.panelView != kPanelItem) {
+      setDataPanelTitle(0);
+    }
+    if (top != oldTop) {
+      drawIndexPage();
+    } else {
+      const int oldRow = oldCurrent - oldTop;
+      if (oldCurrent > 0 && oldRow >= 1 && oldRow <= lines() && oldCurrent <= items()) {
+        paintIndexRow(3 + oldRow, kBlack);
+        drawIndexRow(oldCurrent - 1, 3 + oldRow, kBlack);
+      }
+      paintIndexRow(3 + cardDriver.currentRow, kBlue);
+      drawIndexRow(position, 3 + cardDriver.currentRow, kBlue);
+    }
+  }
+  cardDriver.panelView = kPanelItem;
+  drawItemArea();
+}
+
+void redrawPageWithoutCurrent(int top) {
+  cardDriver.top = top;
+  drawIndexPage();
+}
+
+}  // namespace
+
+void drawIndexRow(int position, int row, int background) {
+  uint8_t record[kItemSize];
+  if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
+    return;
+  }
+  const int mark = markFlag(position);
+  if (mark != 0) {
+    drawMarkSymbol(8, cellBottom(row), 1, background);
+  }
+  cardDriver.table->drawIndexLine(record, mark, row, indexTextWidth(), background);
+}
+
+void drawIndexPage() {
+  drawIndexTitle();
+  clearIndexList();
+  for (int i = 0; i < lines() && cardDriver.top + i < items(); ++i) {
+    const int position = cardDriver.top + i;
+    const int row = 4 + i;
+    const bool current = position + 1 == cardDriver.current;
+    if (current) {
+      paintIndexRow(row, kBlue);
+    }
+    drawIndexRow(position, row, current ? kBlue : kBlack);
+  }
+  if (cardDriver.current > 0) {
+    cardDriver.currentRow = cardDriver.current - cardDriver.top;
+  }
+}
+
+void enterIndexView(int fromEnd) {
+  closeResults();
+  drawCardFrame();
+  drawSearchTitle();
+  clearSearchLine();
+  cardDriver.inputActive = 0;
+  cardDriver.listView = kListIndex;
+  cardDriver.indexOrder = fromEnd ? kOrderFromEnd : kOrderFromTop;
+  cardDriver.current = 0;
+  cardDriver.currentRow = 0;
+  cardDriver.top = fromEnd ? std::max(0, items() - lines()) : 0;
+  drawIndexPage();
+}
+
+void setCurrentItem(int current) { changeCurrent(current, cardDriver.top); }
+
+void showIndexAround(int top, int position, int openPanel) {
+  closeResults();
+  cardDriver.listView = kListIndex;
+  cardDriver.indexOrder = kOrderFromTop;
+  cardDriver.searchLineActive = 0;
+  cardDriver.inputActive = 0;
+  cardDriver.top = top;
+  cardDriver.current = position + 1;
+  cardDriver.currentRow = position + 1 - top;
+  if (!openPanel) {
+    drawCardFrame();
+    drawSearchTitle();
+    clearSearchLine();
+    drawIndexPage();
+    return;
+  }
+  uint8_t record[kItemSize];
+  if (readItem(record, recordNumber(position) - 1, kItemSize) == 0) {
+    loadShownItem(record, markFlag(position));
+  }
+  if (!cardDriver.dataPanelShown) {
+    openDataPanel(0);
+  } else {
+    setDataPanelTitle(0);
+  }
+  cardDriver.panelView = kPanelItem;
+  drawIndexPage();
+  drawItemArea();
+}
+
+int moveInIndex(int scroll) {
+  const int n = items();
+  const int l = lines();
+  int top = cardDriver.top;
+  const int current = cardDriver.current;
+  if (current == 0) {
+    switch (scroll) {
+      case kScrollLineBack:
+        if (n > 0) {
+          changeCurrent(std::min(top + l, n), top);
+        }
+        break;
+      case kScrollLineForward:
+        if (top < n) {
+          changeCurrent(top + 1, top);
+        }
+        break;
+      case kScrollPageBack:
+        if (top >= l) {
+          redrawPageWithoutCurrent(top - l);
+        } else if (top > 0) {
+          changeCurrent(1, 0);
+        }
+        break;
+      case kScrollPageForward:
+        if (top + l < n) {
+          redrawPageWithoutCurrent(top + l);
+        }
+        break;
+      default:
+        break;
+    }
+    return 0;
+  }
+  switch (scroll) {
+    case kScrollLineBack:
+      if (current > 1) {
+        changeCurrent(current - 1, cardDriver.currentRow == 1 ? top - 1 : top);
+      }
+      break;
+    case kScrollLineForward:
+      if (current < n) {
+        changeCurrent(current + 1, cardDriver.currentRow >= l ? top + 1 : top);
+      }
+      break;
+    case kScrollPageBack:
+      if (top >= l) {
+        changeCurrent(top - l + 1, top - l);
+      } else if (top > 0) {
+        changeCurrent(1, 0);
+      }
+      break;
+    case kScrollPageForward:
+      if (top + l < n) {
+        changeCurrent(top + l + 1, top + l);
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int clickIndexLine(ScreenPoint point) {
+  if (cardDriver.listView != kListIndex) {
+    return 0;
+  }
+  const int right = cardDriver.dataPanelShown ? 153 : 273;
+  if (point.x < 9 || point.x > right || point.y <= frameState.workAreaBottom + 6 || point.y > 294) {
+    return 0;
+  }
+  const int line = (294 - point.y) / 14 + 1;
+  const int position = cardDriver.top + line - 1;
+  // A click below the last line shown is not a line.
+  if (line < 1 || line > lines() || position >= items()) {
+    return 0;
+  }
+  changeCurrent(position + 1, cardDriver.top);
+  return 1;
+}
+
+// With no index on the screen the Shift keys open it; an empty mode has
+// nothing to show.
+int scrollFromHome(int scroll) {
+  if (scroll != kScrollLineBack && scroll != kScrollLineForward) {
+    return 0;
+  }
+  if (items() == 0) {
+    return afterNotFoundBox(showNotFoundBox(kNoRecordBox));
+  }
+  enterIndexView(scroll == kScrollLineBack);
+  return 0;
+}

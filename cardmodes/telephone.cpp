@@ -1,0 +1,171 @@
+#include "cardmodes/telephone.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cardmodes/card_driver.h"
+#include "frame/frame_state.h"
+#include "function/file_names.h"
+#include "function/function_menu.h"
+#include "screen/graphics.h"
+#include "store/items.h"
+#include "store/search.h"
+
+char telephoneLabels[kTelephoneFields][kLabelSize] = {};
+
+namespace {
+
+const char *const kDefaultLabels[kTelephoneFields] = {"NAME",   "NUMBER", "ADDRESS", "FREE 1", "FREE 2",
+                                                      "FREE 3", "FREE 4", "FREE 5",  "FREE 6"};
+
+constexpr int kFirstFreeField = 3;
+
+void drawHome() {
+  printAtPixel(32, 296, "TELEPHONE", kWhite, kCyan);
+  printAt(4, 4, "*** TELEPHONE DIRECTORY ***", kWhite, kBlack);
+  int marked = 0;
+  for (int p = 0; p < itemStore.itemCount; ++p) {
+    marked += markFlag(p);
+  }
+  char number[8];
+  printAt(4, 7, "DATA ITEMS", kWhite, kBlack);
+  std::snprintf(number, sizeof number, "%5d", static_cast<int>(itemStore.itemCount));
+  printAt(20, 7, number, kWhite, kBlack);
+  printAt(4, 9, "MARKED", kWhite, kBlack);
+  std::snprintf(number, sizeof number, "%5d", marked);
+  printAt(20, 9, number, kWhite, kBlack);
+}
+
+bool onlyLineBreaks(const uint8_t *text, int offset, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (text[offset + i] != kLineBreak) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int totalOfLines(const LineLengths &lines) {
+  int total = 0;
+  for (int k = 0; k < kLineLengthsSize && lines.length[k] != 0; ++k) {
+    total += lines.length[k];
+  }
+  return total > kItemSize ? kItemSize : total;
+}
+
+int storeInput(int editedPosition, int mark) {
+  ItemBuffer &item = itemText.itemBuffer;
+  if (onlyLineBreaks(item.text, 0, fieldLength(item.text, 0))) {
+    return kStoreKeepInput;
+  }
+  // The text ends where its display lines end.
+  splitLines(&item, &itemText.lineLengths, kCardLineWidth);
+  int length = totalOfLines(itemText.lineLengths);
+  if (length < kItemSize) {
+    item.text[length] = kTextEnd;
+    std::memset(item.text + length + 1, 0, kItemBufferSize - length - 1);
+  }
+  for (int i = 0; i < length; ++i) {
+    if (item.text[i] == kTermSeparator) {
+      return kStoreKeepInput;
+    }
+  }
+  normalizeItemText(&item, &itemText.lineLengths, kCardLineWidth);
+  if (editedPosition < 0) {
+    if (itemStore.itemCount >= kTelephoneLimit) {
+      drawBox(267, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
+    }
+    int position = appendItem(&item, mark, kTelephoneLimit);
+    return position < 0 ? kStoreFailed : position;
+  }
+  int position = updateItem(&item, mark, editedPosition);
+  return position < 0 ? kStoreFailed : position;
+}
+
+// The NUMBER's length before its first line break.
+int lengthBeforeBreak(const uint8_t *text, int offset, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (text[offset + i] == kLineBreak) {
+      return i;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+CardModeTable telephoneMode = [] {
+  CardModeTable table;
+  table.mode = 1;
+  table.dataFile = kFileTel;
+  table.markFile = kFileTmk;
+  table.secretDataPath = "PQD@SEC.TEL";
+  table.secretMarkPath = "PQD@SEC.TMK";
+  table.storeKind = kStoreCards;
+  table.searchRule = kRuleName;
+  table.fieldCount = kTelephoneFields;
+  table.combineAllowed = 1;
+  table.labels = telephoneLabels;
+  table.firstFreeField = kFirstFreeField;
+  table.loadLabels = loadTelephoneLabels;
+  table.drawHome = drawHome;
+  table.drawIndexLine = drawTelephoneIndexLine;
+  table.storeInput = storeInput;
+  return table;
+}();
+
+IndexLineLayout telephoneLineLayout(const uint8_t *record, int width) {
+  IndexLineLayout layout;
+  const int nameLength = fieldLength(record, 0);
+  const int text = textLength(record, 0);
+  int lineBreak = -1;
+  for (int i = 0; i < text; ++i) {
+    if (record[i] == kLineBreak) {
+      lineBreak = i;
+      break;
+    }
+  }
+  int nameWidth = nameLength < kIndexTextWidth ? nameLength : kIndexTextWidth;
+  if (nameWidth > width) {
+    nameWidth = width;
+  }
+  if (lineBreak >= 0 && lineBreak < nameWidth) {
+    nameWidth = lineBreak;
+  }
+  layout.nameWidth = nameWidth;
+  const bool cutByBreak = lineBreak >= 0 && lineBreak < nameLength;
+  const uint8_t *number = findField(record, 1);
+  if (cutByBreak || number == nullptr) {
+    return layout;
+  }
+  const int offset = static_cast<int>(number - record);
+  const int numberLength = fieldLength(record, offset);
+  if (numberLength == 0 || nameWidth + numberLength >= kIndexTextWidth) {
+    return layout;
+  }
+  const int shown = lengthBeforeBreak(record, offset, numberLength);
+  layout.numberOffset = offset;
+  layout.numberColumn = 34 - shown;
+  if (width >= kIndexTextWidth) {
+    layout.numberLength = shown;
+  } else if (shown > 17) {
+    // Only what falls left of the data panel.
+    layout.numberLength = shown - 17;
+  }
+  return layout;
+}
+
+void drawTelephoneIndexLine(const uint8_t *record, int /*mark*/, int row, int width, int background) {
+  IndexLineLayout layout = telephoneLineLayout(record, width);
+  printBytes(2, row, record, layout.nameWidth, kWhite, background);
+  if (layout.numberLength > 0) {
+    printBytes(layout.numberColumn, row, record + layout.numberOffset, layout.numberLength, kWhite, background);
+  }
+}
+
+void loadTelephoneLabels() {
+  for (int k = 0; k < kTelephoneFields; ++k) {
+    std::snprintf(telephoneLabels[k], kLabelSize, "%s", kDefaultLabels[k]);
+  }
+  loadFreeLabels(kModeTelephone, telephoneLabels + kFirstFreeField);
+}
