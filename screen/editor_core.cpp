@@ -612,6 +612,7 @@ int run(EditSession &s) {
 int runEditSession(EditSession &session) {
   *session.endKey = 0;
   *session.endedByMouse = 0;
+  session.extent = std::clamp(session.extent, 0, session.limit);
   return run(session);
 }
 
