@@ -266,6 +266,9 @@ void headlessPump(bool idle) {
     mouseDriverRead(&x, &row, &buttons);
     mouseHostUpdate(x, row, 0);
     headless.buttonDown = false;
+    // Let the program see the button up before anything else happens, so
+    // that its latch is cleared and the next click counts.
+    return;
   }
   if (headless.waitTicks > 0) {
     --headless.waitTicks;

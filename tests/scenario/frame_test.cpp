@@ -123,3 +123,33 @@ TEST(FrameScenario, SecretFirstHighlightsTelephone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameScenario, WithoutTheBarTheMouseChoosesAndLeaves) {
+  Scenario scenario;
+  scenario.writeSettings(1, 1, 2, 1, 1);  // bus mouse, no function-key bar
+  ScenarioResult result = scenario.run(
+      "key F1\n"
+      "expectcolour 297 348 4\n"
+      "click 300 340\n"
+      "expectcolour 297 348 7\n"
+      "# a click that hits no zone does nothing\n"
+      "click 100 100\n"
+      "rclick 600 320\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(contains(result.output, "\x1b[2J"));
+}
+
+TEST(FrameScenario, MouseClickOnAnIconIsTheFirstChoice) {
+  Scenario scenario;
+  scenario.writeSettings(1, 1, 1, 1, 1);
+  ScenarioResult result = scenario.run(
+      "click 360 330\n"
+      "expectcolour 345 348 7\n"
+      "expect 23 1 \"F1-CLEAR\"\n"
+      "click 600 320\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+}  // namespace
