@@ -122,7 +122,8 @@ int loadStore();
 int readIndexFile();
 int readScheduleIndexFile();
 // The count and the index to the front of the mark file in one write (the
-// entry size follows the kind).  A short write is "DISK FULL !!".
+// entry size follows the kind).  A short write is "DISK FULL !!" and gives
+// -2: the front may then be half new.
 int writeIndexFile();
 int writeScheduleIndexFile();
 // End record, compaction when items were deleted, mark file, then both files
@@ -135,7 +136,8 @@ void closeStore();
 void closeOldStore();
 // Fills the holes that deletions left, writes the end record and closes the
 // handle (saveStore opens the data file again).  The mark file is written
-// before any record moves and again after, so a crash loses nothing.
+// before any record moves, the end record is in place before the last
+// write of the mark file, so a crash loses nothing.
 int compactDataFile(int handle);
 // Creates and deletes a test file in the data file's directory ("@dmmy",
 // never over an existing file).  0, or -1 when the disk cannot be written.
@@ -162,7 +164,9 @@ uint8_t *readItemsSequential(int recordIndex);
 // A blank record (383 bytes 0xFF) at r, with the area's last byte.
 int writeEndRecord(int recordIndex);
 // A new record where the end record was (record N) and a new end record
-// after it; when the second write fails the blank record goes back to N.
+// after it.  The new end record is written first, so that a crash between
+// the two leaves the item followed by an end record, which loadStore
+// recognises; when the item's write fails the blank record goes back to N.
 // The index and N are left to the caller (the Schedule's insert), who then
 // raises N and calls writeScheduleIndexFile.
 int appendRecord(const uint8_t *record);

@@ -139,11 +139,11 @@ int appendRecord(const uint8_t *record) {
     return storeRefuse();
   }
   int count = itemStore.itemCount;
-  if (storeWriteRecord(record, count, kItemSize) != 0) {
-    return -1;
-  }
   if (writeEndRecord(count + 1) != 0) {
-    // The file must end after the last item again.
+    return -1;  // behind the end record at N: nothing has changed
+  }
+  if (storeWriteRecord(record, count, kItemSize) != 0) {
+    // A short write may have put half the item over the end record.
     writeEndRecord(count);
     return -1;
   }

@@ -21,56 +21,83 @@ int highestUsedSlot(const uint16_t *map, int below) {
   return -1;
 }
 
-}  // namespace
+// Raw bytes: a scrambled record moves as it is.
+int moveRecord(int handle, uint16_t *map, int from, int to) {
+  uint8_t raw[kItemSize];
+  int got = 0;
+  if (storeReadRaw(handle, from, raw, &got) != 0 || storeWriteRaw(handle, to, raw) != 0) {
+    return -1;
+  }
+  setRecordNumber(map[from] & 0x7FFF, to + 1);
+  map[to] = map[from];
+  map[from] = 0;
+  return 0;
+}
 
-int storeCompactRecords(int handle) {
+// The end record as every record is written: scrambled in the secret area,
+// where its last byte carries the key in the clear.
+int writeEnd(int handle, int slot) {
+  uint8_t end[kItemSize];
+  storeMakeEndRecord(end);
+  if (itemStore.secretSwitch != 0) {
+    scrambleRecords(itemStore.scrambleKey, end, 1);
+  }
+  return storeWriteRaw(handle, slot, end);
+}
+
+int compact(int handle) {
   int count = itemStore.itemCount;
-  int slots = itemStore.itemLimit;
   uint16_t *map = slotMap();
-  std::memset(map, 0, slots * sizeof(uint16_t));
-  bool holes = false;
+  std::memset(map, 0, itemStore.itemLimit * sizeof(uint16_t));
+  int highest = -1;
   for (int p = 0; p < count; ++p) {
     int slot = recordNumber(p) - 1;
     map[slot] = static_cast<uint16_t>(p | 0x8000);
-    holes = holes || slot >= count;
+    highest = slot > highest ? slot : highest;
   }
+  bool holes = highest >= count;  // a record above N: some slot below N is free
   if (holes) {
     // The mark file on the disk must not name a slot that is about to be
     // filled; written now, it names only records that stay where they are.
     if (storeWriteIndex() != 0) {
       return -1;
     }
-    int last = highestUsedSlot(map, slots);
-    for (int slot = 0; slot < count && last > slot; ++slot) {
-      if (map[slot] != 0) {
-        continue;
+    // The end record's slot is freed first, so that the end record is in
+    // place before the mark file says the moves are done.
+    if (map[count] != 0) {
+      int hole = 0;
+      while (map[hole] != 0) {
+        ++hole;
       }
-      // Raw bytes: a scrambled record moves as it is.
-      uint8_t raw[kItemSize];
-      int got = 0;
-      if (storeReadRaw(handle, last, raw, &got) != 0 || storeWriteRaw(handle, slot, raw) != 0) {
-        storeForgetPages();
+      if (moveRecord(handle, map, count, hole) != 0 || storeWriteIndex() != 0) {
         return -1;
       }
-      int position = map[last] & 0x7FFF;
-      setRecordNumber(position, slot + 1);
-      map[slot] = map[last];
-      map[last] = 0;
-      last = highestUsedSlot(map, last);
     }
-    storeForgetPages();
-    if (storeWriteIndex() != 0) {
+  }
+  if (writeEnd(handle, count) != 0) {
+    return -1;
+  }
+  if (!holes) {
+    return 0;
+  }
+  int last = highestUsedSlot(map, itemStore.itemLimit);
+  for (int slot = 0; slot < count && last >= count; ++slot) {
+    if (map[slot] != 0) {
+      continue;
+    }
+    if (moveRecord(handle, map, last, slot) != 0) {
       return -1;
     }
+    last = highestUsedSlot(map, last);
   }
-  // The end record as every record is written: scrambled in the secret area,
-  // where its last byte carries the key in the clear.
-  uint8_t end[kItemSize];
-  storeMakeEndRecord(end);
-  if (itemStore.secretSwitch != 0) {
-    scrambleRecords(itemStore.scrambleKey, end, 1);
-  }
-  int result = storeWriteRaw(handle, count, end);
+  return storeWriteIndex();
+}
+
+}  // namespace
+
+int storeCompactRecords(int handle) {
+  int result = compact(handle);
+  // The moves went past the cache.
   storeForgetPages();
   return result;
 }

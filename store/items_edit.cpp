@@ -13,6 +13,15 @@ constexpr int kDataFullBox = 6;
 
 bool businessCards() { return itemStore.kind == kStoreBusinessCards; }
 
+// A short write may have left the front of the mark file half new and half
+// old; written once more it says again what memory says.  (After any other
+// failure nothing reached the file.)
+void rewriteAfterShortWrite(int result) {
+  if (result == -2) {
+    writeIndexFile();
+  }
+}
+
 }  // namespace
 
 int appendItem(const ItemBuffer *item, int mark, int limit) {
@@ -38,14 +47,15 @@ int appendItem(const ItemBuffer *item, int mark, int limit) {
   itemStore.itemCount = static_cast<int16_t>(count + 1);
   storeRefreshGroupHead(position);
   storeRefreshGroupHead(position + 1);
-  if (writeIndexFile() != 0) {
+  int written = writeIndexFile();
+  if (written != 0) {
     // Nothing is stored after all: the entry goes, the file ends after the
-    // last item again and the mark file gets its old front back.
+    // last item again and a half-written front gets its old bytes back.
     storeRemoveEntry(position, count + 1);
     itemStore.itemCount = static_cast<int16_t>(count);
     storeRefreshGroupHead(position);
     writeEndRecord(count);
-    writeIndexFile();
+    rewriteAfterShortWrite(written);
     return -1;
   }
   return position;
@@ -66,7 +76,13 @@ int updateItem(const ItemBuffer *item, int mark, int position) {
   if (storeFindInsertPosition(item->text, &newPosition) != 0) {
     return -1;
   }
+  uint8_t previous[kItemSize];
+  if (readItem(previous, record, kItemSize) != 0) {
+    return -1;
+  }
   if (writeItem(item->text, record, kItemSize) != 0) {
+    // A short write leaves half the new text over the old one.
+    writeItem(previous, record, kItemSize);
     return -1;
   }
   int target = moveIndexEntry(position, newPosition, mark);
@@ -76,7 +92,7 @@ int updateItem(const ItemBuffer *item, int mark, int position) {
   }
   // The item is stored whatever this write does; a failure has been shown
   // and the next change or the save writes the mark file again.
-  writeIndexFile();
+  rewriteAfterShortWrite(writeIndexFile());
   return target;
 }
 
@@ -122,14 +138,23 @@ int deleteItem(int position) {
   // The mark file forgets the item first, while the last record still has
   // its old number: from then on its slot is free, and loadStore finishes the
   // move if a crash comes before it is done.
-  if (writeIndexFile() != 0) {
+  int written = writeIndexFile();
+  if (written != 0) {
     restore();
-    writeIndexFile();
+    rewriteAfterShortWrite(written);
     return -1;
   }
   if (last >= 0 && record != count) {
     uint8_t moved[kItemSize];
-    if (readItem(moved, count - 1, kItemSize) != 0 || writeItem(moved, record - 1, kItemSize) != 0) {
+    uint8_t deleted[kItemSize];
+    bool read = readItem(deleted, record - 1, kItemSize) == 0 && readItem(moved, count - 1, kItemSize) == 0;
+    if (!read || writeItem(moved, record - 1, kItemSize) != 0) {
+      // The item stays after all: its record as it was (a short write may
+      // have put half the other one over it), and the mark file, which
+      // already forgot it, names it again.
+      if (read) {
+        writeItem(deleted, record - 1, kItemSize);
+      }
       restore();
       writeIndexFile();
       return -1;
@@ -137,7 +162,7 @@ int deleteItem(int position) {
     setRecordNumber(last, record);
     // From here on the item is gone; failures below have been shown, and
     // the save (or loadStore after a crash) finishes what they left.
-    writeIndexFile();
+    rewriteAfterShortWrite(writeIndexFile());
   }
   writeEndRecord(kept);
   ++itemStore.modifiedCount;
@@ -178,7 +203,12 @@ int compactAndReload() {
   }
   // Until the mark file has forgotten the dropped items their records are
   // still referenced on the disk; only then may compaction fill their slots.
+  // After a short write the front is half new: written once more it is
+  // whole, and the work goes on from there.
   int result = writeIndexFile();
+  if (result == -2) {
+    result = writeIndexFile();
+  }
   if (result == 0) {
     result = compactDataFile(itemStore.dataHandle);
   }

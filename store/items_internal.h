@@ -10,7 +10,8 @@
 // its kind; a call that said it worked after an ignored critical error did
 // not reach the disk and is a failure too.  0 or -1 (reported).
 int storeCheck(int error, int kind);
-// Seek, then read or write, reporting as `kind`; a short write is a full disk.
+// Seek, then read or write, reporting as `kind`.  A short write is a full
+// disk: -2, as part of the bytes may have reached the file.
 int storeReadAt(int handle, uint32_t offset, void *buffer, int count, int *got);
 int storeWriteAt(int handle, uint32_t offset, const void *buffer, int count);
 // Files the store opens itself: 0, or the DOS error (not yet reported).

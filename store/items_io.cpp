@@ -60,7 +60,7 @@ int storeWriteAt(int handle, uint32_t offset, const void *buffer, int count) {
   }
   if (written < count) {
     reportDiskError(-1, kDiskWrite);
-    return -1;
+    return -2;
   }
   return 0;
 }

@@ -8,10 +8,12 @@
 //   sound).  So is a data file that holds records but has no mark file.
 // - Record numbers above the count with the rest sound are what a delete or
 //   a compaction leaves when it is cut short: the compaction is finished.
-// - A record where the end record belongs is what an append cut short
-//   leaves: it is indexed, unless it is a copy of an indexed record (a delete
-//   cut short) or empty.  The Schedule cannot place it without its key and
-//   drops it.
+// - A record where the end record belongs, followed by an end record, is
+//   what an append cut short leaves (it writes its end record first): it is
+//   indexed, unless it is a copy of an indexed record (a delete cut short)
+//   or empty.  The Schedule cannot place it without its key and drops it.
+//   Records there without an end record after them mean the files do not
+//   belong together: they are reported and indexed too.
 // - The end record is written where it belongs when it is not there.
 #include <algorithm>
 #include <cstring>
@@ -99,12 +101,11 @@ void setGroupHeadsFrom(const Records &records) {
   }
 }
 
-// Indexes the records from `from` up to the next end record that are neither
-// empty nor copies of an indexed one, moving them down so the file stays
-// dense, and merges them into the order.  The number indexed, or -1.
-int adoptRecords(int from, const Records &records) {
+// Indexes the records in slots from .. end-1 that are neither empty nor
+// copies of an indexed one, moving them down so the file stays dense, and
+// merges them into the order.  The number indexed, or -1.
+int adoptRecords(int from, int end, const Records &records) {
   int count = itemStore.itemCount;
-  int end = firstEndRecord(records, from);
   std::unordered_set<std::string_view> indexed;
   for (int p = 0; p < count; ++p) {
     indexed.insert(std::string_view(reinterpret_cast<const char *>(records.plainAt(recordNumber(p) - 1)), kItemSize));
@@ -169,15 +170,16 @@ int adoptRecords(int from, const Records &records) {
 }
 
 // The Schedule's keys cannot be made up from the records: the sound keys
-// stay, and records that no key names get one for the first day the program
-// knows (1 January 1901, no times, no alarm), where the user finds them.
+// (those that name a record before the end record, once) stay, and records
+// that no key names get one for the first day the program knows (1 January
+// 1901, no times, no alarm), where the user finds them.
 void rebuildScheduleKeys(const uint8_t *keys, int keyCount, int highest, int recordsBeforeEnd) {
   std::vector<uint8_t> used(static_cast<size_t>(highest) + 1, 0);
   std::vector<uint8_t> kept;
   for (int i = 0; i < keyCount; ++i) {
     const uint8_t *key = keys + i * kScheduleKeySize;
     int number = key[10] | (key[11] << 8);
-    if (number >= 1 && number <= highest && used[number] == 0) {
+    if (number >= 1 && number <= recordsBeforeEnd && used[number] == 0) {
       used[number] = 1;
       kept.insert(kept.end(), key, key + kScheduleKeySize);
     }
@@ -240,6 +242,19 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
       std::memcpy(frameState.indexArea, storeMarkImage + 2, static_cast<size_t>(count) * size);
       damaged = !numbersSound(count, highest);
     }
+    if (!damaged && count > 0) {
+      // A count that runs past the items makes the end record one of them.
+      int last = 0;
+      for (int p = 0; p < count; ++p) {
+        last = std::max(last, recordNumber(p));
+      }
+      uint8_t raw[kItemSize];
+      int got = 0;
+      if (storeReadRaw(store.dataHandle, last - 1, raw, &got) != 0) {
+        return -1;
+      }
+      damaged = storeIsEndRecord(raw);
+    }
   }
 
   Records records;
@@ -263,7 +278,7 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
           keyCount = std::clamp(word, 0, std::min(limit, (markBytes - 2) / size));
         }
         rebuildScheduleKeys(storeMarkImage + 2, keyCount, highest, beforeEnd);
-      } else if (adoptRecords(0, records) < 0) {
+      } else if (adoptRecords(0, beforeEnd, records) < 0) {
         return -1;
       }
       count = store.itemCount;
@@ -278,36 +293,61 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     }
   }
 
-  // Is the end record where it belongs?
+  // What lies where the end record belongs?
+  uint8_t raw[kItemSize];
+  int got = 0;
+  bool recordThere = false;
+  if (dataRecords > count) {
+    if (storeReadRaw(store.dataHandle, count, raw, &got) != 0) {
+      return -1;
+    }
+    recordThere = !storeIsEndRecord(raw);
+  }
+  if (recordThere && (store.repaired & kRepairRebuilt) == 0) {
+    bool endFollows = dataRecords <= count + 1;
+    if (!endFollows) {
+      if (storeReadRaw(store.dataHandle, count + 1, raw, &got) != 0) {
+        return -1;
+      }
+      endFollows = storeIsEndRecord(raw);
+    }
+    if (records.count == 0 && readRecords(highest, &records) != 0) {
+      return -1;
+    }
+    if (endFollows) {
+      // An append cut short: its end record is written before the item.
+      // The Schedule has no key for the item and lets it go.
+      if (store.kind != kStoreSchedule) {
+        int adopted = adoptRecords(count, count + 1, records);
+        if (adopted < 0) {
+          return -1;
+        }
+        store.repaired |= adopted > 0 ? kRepairAdopted : 0;
+      }
+    } else {
+      // Records the mark file does not know, and no end record after them:
+      // the two files do not belong together.  They are indexed, not lost.
+      box = kReadErrorBox;
+      store.repaired |= kRepairRebuilt;
+      int end = firstEndRecord(records, count);
+      if (store.kind == kStoreSchedule) {
+        rebuildScheduleKeys(frameState.indexArea, count, highest, end);
+      } else if (adoptRecords(count, end, records) < 0) {
+        return -1;
+      }
+    }
+    count = store.itemCount;
+  }
+  // Is the end record in place now?
   bool endMissing = false;
   if (count > 0 || dataRecords > 0) {
     endMissing = dataRecords <= count;
     if (!endMissing) {
-      uint8_t raw[kItemSize];
-      int got = 0;
       if (storeReadRaw(store.dataHandle, count, raw, &got) != 0) {
         return -1;
       }
       endMissing = !storeIsEndRecord(raw);
     }
-  }
-  if (endMissing && dataRecords > count && store.kind != kStoreSchedule && (store.repaired & kRepairRebuilt) == 0) {
-    if (records.count == 0 && readRecords(highest, &records) != 0) {
-      return -1;
-    }
-    int adopted = adoptRecords(count, records);
-    if (adopted < 0) {
-      return -1;
-    }
-    if (adopted > 0) {
-      store.repaired |= kRepairAdopted;
-      // One record is what an append cut short leaves; more than one means
-      // the two files did not belong together.
-      if (adopted > 1) {
-        box = kReadErrorBox;
-      }
-    }
-    count = store.itemCount;
   }
   if (endMissing) {
     store.repaired |= kRepairEndRecord;

@@ -1,0 +1,168 @@
+// Pairs of files that do not agree, built byte by byte: what an operation
+// cut short by a crash leaves, and what damage or a mixed-up copy leaves.
+// The store loads every one of them, says so when the files were bad, and
+// keeps every record the data file held.
+#include <optional>
+
+#include "tests/unit/store_fixture.h"
+
+namespace {
+
+using namespace storetest;
+
+struct BadPair {
+  const char *name;
+  int kind;
+  Bytes data;
+  std::optional<Bytes> mark;  // none: no mark file
+  std::vector<std::string> shown;
+  int box;       // the message shown, -1 none
+  int repaired;  // what loadStore says it mended
+  std::optional<Bytes> dataAfter;
+  Bytes markFront;  // the front of the mark file afterwards
+};
+
+Bytes front(const Bytes &mark, size_t bytes) { return Bytes(mark.begin(), mark.begin() + bytes); }
+
+const char *dataName(int kind) { return kind == kStoreSchedule ? "PQDTOOL.SCH" : "PQDTOOL.TEL"; }
+const char *markName(int kind) { return kind == kStoreSchedule ? "PQDTOOL.SMK" : "PQDTOOL.TMK"; }
+
+TEST_F(StoreTest, BadPairsLoadAndKeepEveryRecord) {
+  const Bytes abcEnd = join({records({"B", "A", "C"}), endRecord()});
+  const Bytes rebuiltABC = front(markFile({2, 1, 3}), 8);
+  const Bytes fourAndEnd = join({records({"A", "B", "C", "D"}), endRecord()});
+  const BadPair cases[] = {
+      {"no mark file", kStoreCards, abcEnd, std::nullopt, {"A", "B", "C"}, 0,
+       kRepairRebuilt | kRepairMarkMissing, abcEnd, rebuiltABC},
+      {"an empty mark file", kStoreCards, abcEnd, Bytes(), {"A", "B", "C"}, 0,
+       kRepairRebuilt | kRepairMarkMissing, abcEnd, rebuiltABC},
+      {"count above the limit", kStoreCards, abcEnd, markFile({2, 1, 3}, 30002, 15001), {"A", "B", "C"}, 3,
+       kRepairRebuilt, abcEnd, rebuiltABC},
+      {"negative count", kStoreCards, abcEnd, markFile({2, 1, 3}, 30002, 0x8003), {"A", "B", "C"}, 3,
+       kRepairRebuilt, abcEnd, rebuiltABC},
+      {"count beyond the data file", kStoreCards, abcEnd, markFile({2, 1, 3, 4, 5}), {"A", "B", "C"}, 3,
+       kRepairRebuilt, abcEnd, rebuiltABC},
+      {"record number 0", kStoreCards, abcEnd, markFile({2, 0, 3}), {"A", "B", "C"}, 3, kRepairRebuilt, abcEnd,
+       rebuiltABC},
+      {"record number twice", kStoreCards, abcEnd, markFile({2, 2, 3}), {"A", "B", "C"}, 3, kRepairRebuilt, abcEnd,
+       rebuiltABC},
+      {"mark file shorter than its count", kStoreCards, abcEnd, markFile({2, 1, 3}, 6), {"A", "B", "C"}, 3,
+       kRepairRebuilt, abcEnd, rebuiltABC},
+      {"data file cut in a record", kStoreCards, join({records({"A", "B"}), Bytes(100, 'C')}),
+       markFile({1, 2, 3}), {"A", "B"}, 3, kRepairRebuilt | kRepairEndRecord,
+       join({records({"A", "B"}), endRecord()}), front(markFile({1, 2}), 6)},
+      {"no end record", kStoreCards, records({"A", "B"}), markFile({1, 2}), {"A", "B"}, -1, kRepairEndRecord,
+       join({records({"A", "B"}), endRecord()}), front(markFile({1, 2}), 6)},
+      {"records the mark file does not know", kStoreCards, fourAndEnd, markFile({1, kMark | 2}),
+       {"A", "B", "C", "D"}, 3, kRepairRebuilt, fourAndEnd, front(markFile({1, kMark | 2, 3, 4}), 10)},
+      // Deleting A (record 1) moves D (record 4) into its slot.
+      {"delete cut short before the move", kStoreCards, fourAndEnd, markFile({2, 3, 4}), {"B", "C", "D"}, -1,
+       kRepairFinished, join({records({"D", "B", "C"}), endRecord(), endRecord()}),
+       front(markFile({2, 3, 1}), 8)},
+      {"delete cut short after the move", kStoreCards, join({records({"D", "B", "C", "D"}), endRecord()}),
+       markFile({2, 3, 4}), {"B", "C", "D"}, -1, kRepairFinished,
+       join({records({"D", "B", "C"}), endRecord(), endRecord()}), front(markFile({2, 3, 1}), 8)},
+      {"delete cut short before its end record", kStoreCards, join({records({"D", "B", "C", "D"}), endRecord()}),
+       markFile({2, 3, 1}), {"B", "C", "D"}, -1, kRepairEndRecord,
+       join({records({"D", "B", "C"}), endRecord(), endRecord()}), front(markFile({2, 3, 1}), 8)},
+      {"append cut short before its mark file", kStoreCards, join({records({"A", "C", "B"}), endRecord()}),
+       markFile({1, 2}), {"A", "B", "C"}, -1, kRepairAdopted, join({records({"A", "C", "B"}), endRecord()}),
+       front(markFile({1, 3, 2}), 8)},
+      {"compaction cut short", kStoreCards, join({records({"A", "B", "C", "D", "E"}), endRecord()}),
+       markFile({kMark | 4, kMark | 5}), {"D", "E"}, -1, kRepairFinished,
+       join({records({"E", "D"}), endRecord(), records({"D", "E"}), endRecord()}),
+       front(markFile({kMark | 2, kMark | 1}), 6)},
+      {"a sound pair is left alone", kStoreCards, join({abcEnd, record("OLD")}), markFile({2, 1, 3}),
+       {"A", "B", "C"}, -1, 0, join({abcEnd, record("OLD")}), rebuiltABC},
+      {"business cards without mark file", kStoreBusinessCards,
+       join({records({"X|B", "Y|A", "X|A"}), endRecord()}), std::nullopt, {"X|A", "X|B", "Y|A"}, 0,
+       kRepairRebuilt | kRepairMarkMissing, std::nullopt, front(markFile({kHead | 3, 1, kHead | 2}), 8)},
+      // The Schedule keeps the keys it can trust; records no key names are
+      // filed under 1 January 1901.
+      {"schedule keys out of range or twice", kStoreSchedule, join({records({"R1", "R2", "R3"}), endRecord()}),
+       scheduleMark({{126, 5, 3, 2}, {126, 5, 9, 7}, {126, 5, 1, 2}}), {"R1", "R3", "R2"}, 3, kRepairRebuilt,
+       std::nullopt, front(scheduleMark({{1, 1, 1, 1}, {1, 1, 1, 3}, {126, 5, 3, 2}}), 38)},
+      {"schedule without mark file", kStoreSchedule, join({records({"R1", "R2"}), endRecord()}), std::nullopt,
+       {"R1", "R2"}, 0, kRepairRebuilt | kRepairMarkMissing, std::nullopt,
+       front(scheduleMark({{1, 1, 1, 1}, {1, 1, 1, 2}}), 26)},
+      {"schedule count above its limit", kStoreSchedule, join({records({"R1"}), endRecord()}),
+       scheduleMark({{126, 1, 1, 1}}, 2501), {"R1"}, 3, kRepairRebuilt, std::nullopt,
+       front(scheduleMark({{126, 1, 1, 1}}), 14)},
+      {"schedule insert cut short", kStoreSchedule, join({records({"R1", "NEW"}), endRecord()}),
+       scheduleMark({{126, 1, 1, 1}}), {"R1"}, -1, kRepairEndRecord,
+       join({records({"R1"}), endRecord(), endRecord()}), front(scheduleMark({{126, 1, 1, 1}}), 14)},
+  };
+  for (const BadPair &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(root / dataName(c.kind));
+    std::filesystem::remove(root / markName(c.kind));
+    put(dataName(c.kind), c.data);
+    if (c.mark) {
+      put(markName(c.kind), *c.mark);
+    }
+    lastErrorBoxShown = -1;
+    takeBoxes();
+    ASSERT_GE(open(c.kind, dataName(c.kind), markName(c.kind)), 0);
+    EXPECT_EQ(shown(), c.shown);
+    EXPECT_EQ(lastErrorBoxShown, c.box);
+    EXPECT_EQ(takeBoxes(), c.box >= 0 ? 1 : 0);
+    EXPECT_EQ(itemStore.repaired, c.repaired);
+    for (int p = 0; p < itemStore.itemCount; ++p) {
+      EXPECT_LE(recordNumber(p), itemStore.itemCount) << "dense after the load";
+    }
+    if (c.dataAfter) {
+      EXPECT_EQ(get(dataName(c.kind)), *c.dataAfter);
+    }
+    EXPECT_EQ(front(get(markName(c.kind)), c.markFront.size()), c.markFront);
+    closeStore();
+    // Loaded again, the mended pair needs nothing more.
+    ASSERT_GE(open(c.kind, dataName(c.kind), markName(c.kind)), 0);
+    EXPECT_EQ(shown(), c.shown);
+    EXPECT_EQ(itemStore.repaired, 0);
+    EXPECT_EQ(takeBoxes(), 0);
+    closeStore();
+  }
+}
+
+TEST_F(StoreTest, SecretPairsAreCheckedOnTheirPlainText) {
+  setSecretSwitch(1);
+  setScrambleKey(0x3C);
+  // An end record written without scrambling (its bytes as they are) is an
+  // end record too; a sound pair with one needs nothing.
+  Bytes data = join({scrambled(records({"B", "A"}), 0x3C), endRecord(0x3C)});
+  put("PQD@SEC.TEL", data);
+  put("PQD@SEC.TMK", markFile({2, 1}));
+  ASSERT_EQ(open(kStoreCards, "PQD@SEC.TEL", "PQD@SEC.TMK"), 2);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(itemStore.repaired, 0);
+  closeStore();
+  EXPECT_EQ(get("PQD@SEC.TEL"), data);
+  // Without its mark file the index is rebuilt from the unscrambled text.
+  std::filesystem::remove(root / "PQD@SEC.TMK");
+  ASSERT_EQ(open(kStoreCards, "PQD@SEC.TEL", "PQD@SEC.TMK"), 2);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(lastErrorBoxShown, 0);
+  EXPECT_EQ(get("PQD@SEC.TMK"), join({front(markFile({2, 1}), 6), Bytes(30002 - 6, 0)}));
+}
+
+TEST_F(StoreTest, LoaderNeverReadsPastTheIndexForAHugeCount) {
+  // Every count word a file can hold, against a small data file.
+  const Bytes data = join({records({"A", "B"}), endRecord()});
+  for (int count : {0, 1, 2, 3, 2500, 14999, 15000, 15001, 16384, 32767, 32768, 65535}) {
+    SCOPED_TRACE(count);
+    for (int kind : {kStoreCards, kStoreSchedule}) {
+      std::vector<uint16_t> numbered(15000);
+      for (size_t i = 0; i < numbered.size(); ++i) {
+        numbered[i] = static_cast<uint16_t>(i % 3 + 1);
+      }
+      put(dataName(kind), data);
+      put(markName(kind), markFile(numbered, 30002, count));
+      ASSERT_GE(open(kind, dataName(kind), markName(kind)), 0);
+      EXPECT_LE(itemStore.itemCount, 2);
+      takeBoxes();
+      closeStore();
+    }
+  }
+}
+
+}  // namespace

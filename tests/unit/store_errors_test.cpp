@@ -1,0 +1,356 @@
+// Every failing file call of the store, driven through the DOS layer's fault
+// injection: the n-th read, write or seek of an operation fails, for n = 1,
+// 2, 3 ... until the operation runs through without meeting the fault.  Each
+// time the user sees the message of the failure, and memory and the files
+// are left as they were or with the operation done, never in between.
+#include <algorithm>
+#include <set>
+
+#include "tests/unit/store_fixture.h"
+
+namespace {
+
+using namespace storetest;
+
+struct FaultCase {
+  const char *name;
+  int operation;
+  int error;
+  std::set<int> boxes;  // what the user may see
+};
+
+void PrintTo(const FaultCase &c, std::ostream *out) { *out << c.name; }
+
+const FaultCase kFaults[] = {
+    {"write error", kDosOpWrite, kDosAccessDenied, {4}},
+    {"disk full", kDosOpWrite, kFaultShortWrite, {7}},
+    {"write protected", kDosOpWrite, kFaultWriteProtect, {2}},
+    {"drive not ready on a write", kDosOpWrite, kFaultNotReady, {4}},
+    {"read error", kDosOpRead, kDosGeneralFailure, {3}},
+    {"drive not ready on a read", kDosOpRead, kFaultNotReady, {3}},
+    {"seek error", kDosOpSeek, kDosGeneralFailure, {3, 4}},
+};
+
+// Sixty items whose records lie in the reverse of their display order, so
+// that a binary search reads pages the load did not cache.
+class StoreFaultTest : public StoreTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  static constexpr int kItems = 60;
+
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (int i = 0; i < kItems; ++i) {
+      out.push_back("K" + std::to_string(100 + 2 * i));
+    }
+    return out;
+  }
+
+  void putFixture() {
+    std::vector<std::string> inFile = names();
+    std::reverse(inFile.begin(), inFile.end());
+    std::vector<uint16_t> order;
+    for (int p = 0; p < kItems; ++p) {
+      order.push_back(static_cast<uint16_t>(kItems - p));
+    }
+    order[7] |= kMark;
+    put("PQDTOOL.TEL", join({records(inFile), endRecord()}));
+    put("PQDTOOL.TMK", markFile(order));
+  }
+
+  void openFixture() {
+    putFixture();
+    ASSERT_EQ(open(), 34);
+    takeBoxes();
+    lastErrorBoxShown = -1;
+  }
+
+  // The part of the data file that means something: the records and the
+  // end record.
+  Bytes meaningful(size_t count) {
+    Bytes data = get("PQDTOOL.TEL");
+    data.resize(std::min(data.size(), (count + 1) * 384));
+    return data;
+  }
+
+  // After the faults are gone the data set loads as memory had it.
+  void reloadMatches(const std::vector<std::string> &expected) {
+    dosClearFaults();
+    closeStore();
+    takeBoxes();
+    ASSERT_GE(open(), 0);
+    EXPECT_EQ(shown(), expected);
+    std::vector<std::string> sorted = shown();
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << "an item twice";
+    EXPECT_EQ(takeBoxes(), 0) << "the pair needed repair";
+    closeStore();
+  }
+
+  void arm(int n) {
+    const FaultCase &c = GetParam();
+    dosAddFault("*", c.operation, n, c.error, false);
+  }
+};
+
+TEST_P(StoreFaultTest, AppendStoresAllOrNothing) {
+  const FaultCase &c = GetParam();
+  bool sawFailure = false;
+  for (int n = 1; n < 40; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    openFixture();
+    const std::vector<std::string> before = shown();
+    const std::vector<uint16_t> wordsBefore = words();
+    const Bytes dataBefore = meaningful(kItems);
+    const Bytes markBefore = get("PQDTOOL.TMK");
+    arm(n);
+    int position = append("K111");
+    dosClearFaults();
+    int shownBoxes = takeBoxes();
+    if (shownBoxes == 0) {
+      // The fault was never met: the append ran through.
+      EXPECT_EQ(position, 6);
+      std::vector<std::string> after = before;
+      after.insert(after.begin() + 6, "K111");
+      reloadMatches(after);
+      break;
+    }
+    sawFailure = true;
+    EXPECT_EQ(position, -1);
+    EXPECT_TRUE(c.boxes.count(lastErrorBoxShown)) << "box " << lastErrorBoxShown;
+    EXPECT_EQ(itemStore.itemCount, kItems);
+    EXPECT_EQ(words(), wordsBefore);
+    EXPECT_EQ(meaningful(kItems), dataBefore);
+    EXPECT_EQ(get("PQDTOOL.TMK"), markBefore);
+    reloadMatches(before);
+  }
+  EXPECT_TRUE(sawFailure);
+}
+
+TEST_P(StoreFaultTest, UpdateStoresAllOrNothing) {
+  bool sawFailure = false;
+  for (int n = 1; n < 40; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    openFixture();
+    const std::vector<std::string> before = shown();
+    const Bytes dataBefore = meaningful(kItems);
+    arm(n);
+    ItemBuffer edited = buffer("K999");
+    int position = updateItem(&edited, 0, 3);
+    dosClearFaults();
+    int shownBoxes = takeBoxes();
+    std::vector<std::string> after = before;
+    after.erase(after.begin() + 3);
+    after.push_back("K999");
+    if (position == -1) {
+      sawFailure = true;
+      EXPECT_GE(shownBoxes, 1);
+      EXPECT_TRUE(GetParam().boxes.count(lastErrorBoxShown));
+      EXPECT_EQ(shown(), before);
+      EXPECT_EQ(meaningful(kItems), dataBefore);
+      reloadMatches(before);
+      continue;
+    }
+    // Stored: the record holds the new text; only the mark file may lag.
+    EXPECT_EQ(position, kItems - 1);
+    EXPECT_EQ(shown(), after);
+    if (shownBoxes == 0) {
+      reloadMatches(after);
+      break;
+    }
+    sawFailure = true;
+    EXPECT_EQ(saveStore(), 0) << "the save brings the mark file up to date";
+    reloadMatches(after);
+  }
+  EXPECT_TRUE(sawFailure);
+}
+
+TEST_P(StoreFaultTest, DeleteRemovesAllOrNothing) {
+  bool sawFailure = false;
+  for (int n = 1; n < 40; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    openFixture();
+    const std::vector<std::string> before = shown();
+    std::vector<std::string> after = before;
+    after.erase(after.begin() + 20);
+    arm(n);
+    int result = deleteItem(20);  // record 40: the last record moves into its slot
+    dosClearFaults();
+    int shownBoxes = takeBoxes();
+    if (result == -1) {
+      sawFailure = true;
+      EXPECT_TRUE(GetParam().boxes.count(lastErrorBoxShown));
+      EXPECT_EQ(shown(), before);
+      reloadMatches(before);
+      continue;
+    }
+    EXPECT_EQ(shown(), after);
+    if (shownBoxes == 0) {
+      reloadMatches(after);
+      break;
+    }
+    // Done, though a late write failed: the save finishes it.
+    sawFailure = true;
+    EXPECT_EQ(saveStore(), 0);
+    reloadMatches(after);
+  }
+  EXPECT_TRUE(sawFailure);
+}
+
+TEST_P(StoreFaultTest, FailedSaveKeepsTheModeUsable) {
+  bool sawFailure = false;
+  for (int n = 1; n < 40; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    openFixture();
+    ASSERT_EQ(deleteItem(0), 0);  // something for the compaction to do
+    std::vector<std::string> expected = shown();
+    arm(n);
+    int result = saveStore();
+    int shownBoxes = takeBoxes();
+    dosClearFaults();
+    if (shownBoxes == 0) {
+      EXPECT_EQ(result, 0);
+      reloadMatches(expected);
+      break;
+    }
+    sawFailure = true;
+    EXPECT_TRUE(GetParam().boxes.count(lastErrorBoxShown));
+    if (result == 0) {
+      // Only a page read for the cache failed; the save did all it had to.
+      EXPECT_EQ(lastErrorBoxShown, 3);
+      reloadMatches(expected);
+      continue;
+    }
+    // The mode stays open and goes on working.
+    EXPECT_GE(append("K111"), 0);
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), std::string("K111")), "K111");
+    EXPECT_EQ(saveStore(), 0);
+    reloadMatches(expected);
+  }
+  EXPECT_TRUE(sawFailure);
+}
+
+TEST_P(StoreFaultTest, DeleteUnmarkedIsDoneOrUndone) {
+  for (int n = 1; n < 80; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    openFixture();
+    const std::vector<std::string> before = shown();
+    arm(n);
+    int result = deleteUnmarkedItems();
+    int shownBoxes = takeBoxes();
+    dosClearFaults();
+    if (shownBoxes == 0) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(shown(), std::vector<std::string>{before[7]});
+      break;
+    }
+    // Whatever failed, the data set on the disk is the old one or the new
+    // one, and the store holds what the disk holds.
+    // (When the reload at its end fails, the store holds nothing and writes
+    // nothing until it is loaded again.)
+    const std::vector<std::string> kept = {before[7]};
+    std::vector<std::string> now = shown();
+    bool unloaded = itemStore.usable == 0 && now.empty();
+    EXPECT_TRUE(now == before || now == kept || unloaded) << now.size();
+    closeStore();
+    takeBoxes();
+    ASSERT_GE(open(), 0);
+    if (!unloaded) {
+      EXPECT_EQ(shown(), now);
+    } else {
+      EXPECT_TRUE(shown() == before || shown() == kept);
+    }
+    EXPECT_EQ(takeBoxes(), 0);
+    closeStore();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FaultCase> &param) {
+                           std::string name = param.param.name;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+struct LoadFaultCase {
+  const char *name;
+  const char *file;
+  int operation;
+  int error;
+  int result;
+  int box;
+  bool programEnds;
+};
+
+TEST_F(StoreTest, LoadFailuresAreReportedAndLeaveTheUsersFilesAlone) {
+  const LoadFaultCase cases[] = {
+      {"data file path not found", "PQDTOOL.TEL", kDosOpOpen, kDosPathNotFound, -3, 8, false},
+      {"data file not ready", "PQDTOOL.TEL", kDosOpOpen, kFaultNotReady, -3, 1, false},
+      {"data file write protected", "PQDTOOL.TEL", kDosOpOpen, kFaultWriteProtect, -3, 2, false},
+      {"data file denied", "PQDTOOL.TEL", kDosOpOpen, kDosAccessDenied, 0, -1, true},
+      {"mark file denied", "PQDTOOL.TMK", kDosOpOpen, kDosAccessDenied, 0, -1, true},
+      {"mark file read error", "PQDTOOL.TMK", kDosOpRead, kDosGeneralFailure, -1, 3, false},
+      {"data file read error", "PQDTOOL.TEL", kDosOpRead, kDosGeneralFailure, -1, 3, false},
+  };
+  const Bytes data = join({records({"A", "B"}), endRecord()});
+  const Bytes mark = markFile({1, 2});
+  for (const LoadFaultCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    put("PQDTOOL.TEL", data);
+    put("PQDTOOL.TMK", mark);
+    lastErrorBoxShown = -1;
+    dosAddFault(c.file, c.operation, 1, c.error, false);
+    bool ended = false;
+    int result = 0;
+    try {
+      setStoreKind(kStoreCards);
+      setStorePaths("PQDTOOL.TEL", "PQDTOOL.TMK");
+      initStore();
+      result = loadStore();
+    } catch (const ProgramEnded &end) {
+      ended = true;
+      EXPECT_EQ(end.code, 1);
+      installCriticalErrorHandling();
+      enterGraphicsMode();
+    }
+    dosClearFaults();
+    EXPECT_EQ(ended, c.programEnds);
+    if (!c.programEnds) {
+      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(lastErrorBoxShown, c.box);
+      // A store that could not be loaded writes nothing.
+      takeBoxes();
+      EXPECT_EQ(append("C"), -1);
+      EXPECT_EQ(lastErrorBoxShown, 4);
+    }
+    closeStore();
+    EXPECT_EQ(get("PQDTOOL.TEL"), data);
+    EXPECT_EQ(get("PQDTOOL.TMK"), mark);
+    resetDos();
+    dosSetDataDirectory(root.c_str());
+    takeBoxes();
+  }
+}
+
+TEST_F(StoreTest, NewMarkFileThatDoesNotFitIsDiskFull) {
+  dosAddFault("PQDTOOL.TMK", kDosOpWrite, 1, kFaultShortWrite, false);
+  setStoreKind(kStoreCards);
+  setStorePaths("PQDTOOL.TEL", "PQDTOOL.TMK");
+  initStore();
+  EXPECT_EQ(loadStore(), -2);
+  EXPECT_EQ(takeBoxes(), 0) << "the caller shows DISK FULL";
+  closeStore();
+  EXPECT_FALSE(exists("PQDTOOL.TEL"));
+  EXPECT_FALSE(exists("PQDTOOL.TMK"));
+}
+
+TEST_F(StoreTest, MissingMarkDirectoryEndsTheProgramAfterItsMessage) {
+  std::filesystem::create_directory(root / "D");
+  setStoreKind(kStoreCards);
+  setStorePaths("D\\PQDTOOL.TEL", "NODIR\\PQDTOOL.TMK");
+  initStore();
+  EXPECT_THROW(loadStore(), ProgramEnded);
+  installCriticalErrorHandling();
+  enterGraphicsMode();
+  EXPECT_EQ(lastErrorBoxShown, 8);
+}
+
+}  // namespace
