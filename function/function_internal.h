@@ -20,10 +20,12 @@ void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom
 int cellBottomY(int row);
 
 // The editors' state that a dialog borrows for its line editor and gives
-// back: the cursor position and the edit kind of the mode's own editing.
+// back: the cursor position and the edit kind of the mode's own editing, and
+// the text cursor, which the dialog shows and takes away with it.
 struct BorrowedEditor {
   int position;
   int editKind;
+  int cursorEnabled;
 };
 BorrowedEditor borrowEditor();
 void giveBackEditor(const BorrowedEditor &saved);

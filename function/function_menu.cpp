@@ -221,14 +221,19 @@ void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom
 }
 
 BorrowedEditor borrowEditor() {
-  BorrowedEditor saved{editor.position, editor.editKind};
+  BorrowedEditor saved{editor.position, editor.editKind, input.cursorEnabled};
   editor.editKind = kEditDataInput;
+  setTextCursorVisible(1);
   return saved;
 }
 
 void giveBackEditor(const BorrowedEditor &saved) {
   editor.position = saved.position;
   editor.editKind = saved.editKind;
+  // The cursor line goes while the dialog is still there, so the screen the
+  // menu puts back never gets a stray line drawn over it later.
+  setTextCursorVisible(0);
+  setTextCursorVisible(saved.cursorEnabled);
 }
 
 void reportTitleFileError(int error, int kind) {

@@ -324,7 +324,10 @@ TEST_F(FunctionMenuTest, MessageEditShowsAtMostThirtyCharactersOfATitle) {
   ASSERT_EQ(script.snapshots.size(), 1u);
   EXPECT_EQ(screenCells(script.snapshots[0], 36, 12, 30), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
   EXPECT_EQ(screenCells(script.snapshots[0], 66, 12, 1), "·");  // the window's frame, untouched
-  EXPECT_EQ(screenCells(script.snapshots[0], 36, 13, 30), "");  // as the file holds it
+  // Empty as the file holds it; the cursor's line under the 30th place of
+  // the first title lies on the top of the cell below.
+  EXPECT_EQ(screenCells(script.snapshots[0], 36, 13, 29), "");
+  EXPECT_EQ(screenCells(script.snapshots[0], 65, 13, 1), "·");
   EXPECT_EQ(file("PQDTOOL.NAM"), telephone);  // Esc stores nothing
 }
 
