@@ -48,7 +48,8 @@ int writeEnd(int handle, int slot) {
 int compact(int handle) {
   int count = itemStore.itemCount;
   uint16_t *map = slotMap();
-  std::memset(map, 0, itemStore.itemLimit * sizeof(uint16_t));
+  int slots = itemStore.itemLimit + kSpareSlots;
+  std::memset(map, 0, slots * sizeof(uint16_t));
   int highest = -1;
   for (int p = 0; p < count; ++p) {
     int slot = recordNumber(p) - 1;
@@ -80,7 +81,7 @@ int compact(int handle) {
   if (!holes) {
     return 0;
   }
-  int last = highestUsedSlot(map, itemStore.itemLimit);
+  int last = highestUsedSlot(map, slots);
   for (int slot = 0; slot < count && last >= count; ++slot) {
     if (map[slot] != 0) {
       continue;

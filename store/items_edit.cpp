@@ -4,6 +4,7 @@
 // operation that was running, and never shows an item twice.
 #include <cstring>
 
+#include "frame/frame_state.h"
 #include "frame/messages.h"
 #include "store/items_internal.h"
 
@@ -65,13 +66,12 @@ int updateItem(const ItemBuffer *item, int mark, int position) {
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
-  if (position < 0 || position >= itemStore.itemCount) {
+  int count = itemStore.itemCount;
+  if (position < 0 || position >= count) {
     return -1;
   }
   int record = recordNumber(position) - 1;
-  // The new place is found while the old record and entry are in place; the
-  // record is written before the entry moves, so a failed write leaves the
-  // index as it was.
+  // The new place is found while the old record and entry are in place.
   int newPosition = 0;
   if (storeFindInsertPosition(item->text, &newPosition) != 0) {
     return -1;
@@ -80,19 +80,44 @@ int updateItem(const ItemBuffer *item, int mark, int position) {
   if (readItem(previous, record, kItemSize) != 0) {
     return -1;
   }
-  if (writeItem(item->text, record, kItemSize) != 0) {
-    // A short write leaves half the new text over the old one.
-    writeItem(previous, record, kItemSize);
-    return -1;
+  // Two steps, so that a crash between the record and the mark file cannot
+  // leave the new text at the old place in the order.  First the new text
+  // goes behind the end record and the mark file names it there: until that
+  // write the disk holds the old item, from then on the new one (loadStore
+  // would finish the move, as after a compaction cut short).
+  int spare = count + 1;
+  if (writeItem(item->text, spare, kItemSize) != 0) {
+    return -1;  // behind the end record: nothing has changed
   }
+  static uint8_t before[kIndexAreaSize];
+  std::memcpy(before, storeEntry(0), static_cast<size_t>(count) * storeEntrySize());
+  auto restore = [&] { std::memcpy(storeEntry(0), before, static_cast<size_t>(count) * storeEntrySize()); };
   int target = moveIndexEntry(position, newPosition, mark);
+  setRecordNumber(target, spare + 1);
   int touched[] = {position, position + 1, target, target + 1};
   for (int p : touched) {
     storeRefreshGroupHead(p);
   }
-  // The item is stored whatever this write does; a failure has been shown
-  // and the next change or the save writes the mark file again.
-  rewriteAfterShortWrite(writeIndexFile());
+  int written = writeIndexFile();
+  if (written != 0) {
+    restore();
+    rewriteAfterShortWrite(written);
+    return -1;
+  }
+  // Then into its own record, and the mark file names that.
+  if (writeItem(item->text, record, kItemSize) != 0) {
+    // A short write may have left half the new text over the old one.
+    writeItem(previous, record, kItemSize);
+    restore();
+    writeIndexFile();
+    return -1;
+  }
+  setRecordNumber(target, record + 1);
+  // The mark file must not go on naming the slot behind the end record, which
+  // the next append overwrites: after a failure it is written once more.
+  if (writeIndexFile() != 0) {
+    writeIndexFile();
+  }
   return target;
 }
 

@@ -48,6 +48,10 @@ void storeRefreshGroupHead(int position);
 extern uint8_t storeMarkImage[kMarkFileSize];
 int storeWriteIndex();
 
+// An update passes through the slot behind the end record (N+1), so record
+// numbers up to the limit + 2 are sound while an operation is under way.
+constexpr int kSpareSlots = 2;
+
 // Moves records into the slots no entry uses so that records 1 .. N hold the
 // N items, writing the mark file before and after, then the end record.
 int storeCompactRecords(int handle);

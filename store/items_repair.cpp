@@ -225,7 +225,7 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
   const int size = storeEntrySize();
   const int limit = store.itemLimit;
   const int dataRecords = static_cast<int>(std::min<uint32_t>(dataSize / kItemSize, kMaxRecordNumber));
-  const int highest = std::min(limit, dataRecords);
+  const int highest = std::min(limit + kSpareSlots, dataRecords);
   std::memset(frameState.indexArea, 0, kIndexAreaSize);
   store.itemCount = 0;
 

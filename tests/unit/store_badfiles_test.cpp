@@ -72,6 +72,10 @@ TEST_F(StoreTest, BadPairsLoadAndKeepEveryRecord) {
        markFile({kMark | 4, kMark | 5}), {"D", "E"}, -1, kRepairFinished,
        join({records({"E", "D"}), endRecord(), records({"D", "E"}), endRecord()}),
        front(markFile({kMark | 2, kMark | 1}), 6)},
+      // Updating B to D puts D behind the end record first.
+      {"update cut short", kStoreCards, join({records({"A", "B", "C"}), endRecord(), record("D")}),
+       markFile({1, 3, 5}), {"A", "C", "D"}, -1, kRepairFinished,
+       join({records({"A", "D", "C"}), endRecord(), record("D")}), front(markFile({1, 3, 2}), 8)},
       {"a sound pair is left alone", kStoreCards, join({abcEnd, record("OLD")}), markFile({2, 1, 3}),
        {"A", "B", "C"}, -1, 0, join({abcEnd, record("OLD")}), rebuiltABC},
       {"business cards without mark file", kStoreBusinessCards,

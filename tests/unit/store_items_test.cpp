@@ -138,7 +138,9 @@ TEST_F(StoreTest, UpdateMovesTheEntryAndRewritesTheRecordInPlace) {
     inFile[c.position] = c.newText;
     std::vector<uint16_t> expected = c.words;
     expected[c.newPosition] |= kMark;
-    EXPECT_EQ(get("PQDTOOL.TEL"), join({records(inFile), endRecord()}));
+    // The new text passed through the slot behind the end record, where its
+    // copy stays without meaning.
+    EXPECT_EQ(get("PQDTOOL.TEL"), join({records(inFile), endRecord(), record(c.newText)}));
     EXPECT_EQ(get("PQDTOOL.TMK"), markFile(expected));
     closeStore();
   }
