@@ -44,6 +44,9 @@ void discardDataInput() {
 void clearEditExtent() { cardDriver.extent = 0; }
 
 void returnToInput(int /*box*/) {
+  if (itemText.itemBuffer.text[0] == 0) {
+    cardDriver.inputMark = 0;
+  }
   if (cardDriver.panelView == kPanelInput) {
     redrawInput();
   } else if (cardDriver.panelView == kPanelSearch) {

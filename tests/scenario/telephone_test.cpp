@@ -437,6 +437,32 @@ TEST(TelephoneScenario, SetRefusesAnEmptyNameAndACombinedTextWithoutAMessage) {
   EXPECT_FALSE(scenario.exists("PQDTOOL.TEL"));
 }
 
+TEST(TelephoneScenario, TheItemPastTheLimitIsDataFullAndStoresNothing) {
+  Scenario scenario;
+  std::vector<std::string> records;
+  for (int i = 0; i < 15000; ++i) {
+    records.push_back(record({"N" + std::to_string(100000 + i)}));
+  }
+  writeDataSet(scenario, records);
+  const std::string dataBefore = scenario.readFile("PQDTOOL.TEL");
+  ScenarioResult result = scenario.run(std::string(
+      "key F1\n"
+      "expect 7 4 \"DATA ITEMS      15000\"\n"
+      "key F2\n"
+      "type \"ONE MORE\"\n"
+      "key F4\n"
+      "expect 6 36 \"DATA FULL !!\"\n"
+      "key Esc\n"
+      "# the input ends: a new, empty item\n"
+      "expectpx 200 268 \"D A T A   I N P U T\"\n"
+      "expect 6 29 \"NAME\"\n"
+      "expect 6 36 \"        \"\n") +
+                                       kLeave);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(scenario.readFile("PQDTOOL.TEL") == dataBefore);
+  EXPECT_EQ(markWords(scenario.readFile("PQDTOOL.TMK")).size(), 15000u);
+}
+
 TEST(TelephoneScenario, NextOpensNineFieldsAtMost) {
   Scenario scenario;
   ScenarioResult result = scenario.run(std::string(
