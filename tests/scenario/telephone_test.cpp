@@ -152,6 +152,19 @@ TEST(TelephoneScenario, TypicalEventStoresTheItemAndTheNextStartFindsIt) {
   EXPECT_EQ(again.exitCode, 0) << again.output;
 }
 
+TEST(TelephoneScenario, AccentedLettersAreTheOrganizersOnScreenAndInTheFile) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(std::string(
+      "key F1 F2\n"
+      "type \"Café\"\n"
+      "key F4\n"
+      "expect 4 2 \"Café\"\n"
+      "expect 6 36 \"Café\"\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(recordAt(scenario.readFile("PQDTOOL.TEL"), 1), record({"Caf\xB1"}));
+}
+
 TEST(TelephoneScenario, EqualNamesKeepTheirOrderOfStoringAndAnEditMovesAfterThem) {
   Scenario scenario;
   writeDataSet(scenario, {record({"ANNA", "1"}), record({"ANNA", "2"}), record({"BERT", "3"})});
