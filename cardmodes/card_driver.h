@@ -44,8 +44,8 @@ struct CardDriverState {
 extern CardDriverState cardDriver;
 void resetCardDriver();
 
-// One input event: a key (0 for a click), its choices, whether the field
-// editor gave it back, and a typed character (0 none) to act on.
+// One input event: a key (0 for a click), its choices, whether it was a
+// click, and a typed character to act on (-1 none).
 struct CardEvent {
   KeyCode key = 0;
   MenuChoice choice;
@@ -79,7 +79,6 @@ void drawIndexPage();
 void drawIndexRow(int position, int row, int background);
 int moveInIndex(int scroll);
 int scrollFromHome(int scroll);
-void setCurrentItem(int current);
 // The index from `top` with the item at `position` current; the item shown
 // in the data panel only when asked.
 void showIndexAround(int top, int position, int openPanel);
@@ -113,7 +112,7 @@ void inputSet();
 void inputMarkToggle();
 // One call of the field editor on the input (or the search line).
 void runInputEditor(CardEvent *event, int searchLine);
-void installEditorView(int searchLine);
+void installEditorView();
 void insertCharacterAtCursor(uint8_t character);
 
 // --- the FUNCTION menu (card_driver_function.cpp) ------------------------

@@ -50,7 +50,7 @@ void redrawSearchLine() {
     return;
   }
   const int first = cardDriver.line - (cardDriver.row - 6);
-  installEditorView(1);
+  installEditorView();
   if (editor.view.redrawFrom != nullptr) {
     editor.view.redrawFrom(first < 0 ? 0 : first, first < 0 ? 0 : first);
   }

@@ -106,8 +106,6 @@ void enterIndexView(int fromEnd) {
   drawIndexPage();
 }
 
-void setCurrentItem(int current) { changeCurrent(current, cardDriver.top); }
-
 void showIndexAround(int top, int position, int openPanel) {
   closeResults();
   cardDriver.listView = kListIndex;

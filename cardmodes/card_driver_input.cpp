@@ -141,7 +141,7 @@ void resplit() {
 
 }  // namespace
 
-void installEditorView(int /*searchLine*/) {
+void installEditorView() {
   editor.view.redrawFrom = redrawFrom;
   editor.view.scrollUp = redrawAll;
   editor.view.scrollDown = redrawAll;
@@ -320,7 +320,7 @@ void runInputEditor(CardEvent *event, int searchLine) {
   editor.itemCurrent = cardDriver.current != 0 ? 1 : 0;
   editor.indexMovesAllowed = cardDriver.listView != kListHome || cardDriver.panelView == kPanelItem ? 1 : 0;
   editor.combineAllowed = cardDriver.table->combineAllowed != 0 && cardDriver.loadedForEdit == 0 ? 1 : 0;
-  installEditorView(searchLine);
+  installEditorView();
   const int position = editor.position;
   int endKey = 0;
   int byMouse = 0;
