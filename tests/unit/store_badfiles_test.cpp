@@ -149,6 +149,46 @@ TEST_F(StoreTest, SecretPairsAreCheckedOnTheirPlainText) {
   EXPECT_EQ(get("PQD@SEC.TMK"), join({front(markFile({2, 1}), 6), Bytes(30002 - 6, 0)}));
 }
 
+TEST_F(StoreTest, TheStampIsFoundWhereverAnOperationLeftTheEndRecord) {
+  const uint8_t key = 0x3C;
+  struct Case {
+    const char *name;
+    std::optional<Bytes> data;
+    std::optional<Bytes> mark;
+    int result;
+    uint8_t stamp;
+  } cases[] = {
+      {"after a save", scrambled(join({records({"A", "B"}), endRecord(key)}), key), markFile({1, 2}), 1, key},
+      {"the unscrambled end record", join({scrambled(records({"A"}), key), endRecord(key)}), markFile({1}), 1, key},
+      {"an append cut short", scrambled(join({records({"A", "NEW"}), endRecord(key)}), key), markFile({1}), 1, key},
+      {"a compaction cut short", scrambled(join({records({"A", "B", "C"}), endRecord(key)}), key),
+       markFile({kMark | 3}), 1, key},
+      {"the open area", join({records({"A"}), endRecord()}), markFile({1}), 1, 0xFF},
+      {"no mark file", join({records({"A"}), endRecord()}), std::nullopt, 0, 0},
+      {"no data file", std::nullopt, markFile({1}), 0, 0},
+      {"an empty data set", Bytes(), markFile({}), 0, 0},
+      {"no end record at all", scrambled(records({"A", "B"}), key), markFile({1}), -1, 0},
+      {"another key's files", scrambled(join({records({"A"}), endRecord(0x11)}), 0x11), markFile({1}), 1, 0x11},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(root / "PQD@SEC.TEL");
+    std::filesystem::remove(root / "PQD@SEC.TMK");
+    if (c.data) {
+      put("PQD@SEC.TEL", *c.data);
+    }
+    if (c.mark) {
+      put("PQD@SEC.TMK", *c.mark);
+    }
+    uint8_t stamp = 0;
+    EXPECT_EQ(readEndRecordStamp("PQD@SEC.TEL", "PQD@SEC.TMK", &stamp), c.result);
+    if (c.result == 1) {
+      EXPECT_EQ(stamp, c.stamp);
+    }
+  }
+  EXPECT_EQ(takeBoxes(), 0);
+}
+
 TEST_F(StoreTest, LoaderNeverReadsPastTheIndexForAHugeCount) {
   // Every count word a file can hold, against a small data file.
   const Bytes data = join({records({"A", "B"}), endRecord()});
