@@ -120,6 +120,9 @@ void closePair(const char *dataPath, const char *markPath) {
 
 int loadStore() {
   ItemStore &store = itemStore;
+  // A pair still open from before would lose its handles here.
+  storeCloseHandle(&store.dataHandle);
+  storeCloseHandle(&store.markHandle);
   store.itemCount = 0;
   store.usable = 0;
   store.createdData = store.createdMark = 0;
