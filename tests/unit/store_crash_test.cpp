@@ -36,7 +36,7 @@ const uint8_t kKey = 0xA7;
 
 class StoreCrashTest : public StoreTest, public ::testing::WithParamInterface<Area> {
  protected:
-  std::string logPath() { return root.string() + ".log"; }
+  std::string logPath() { return (root / "CRASH.LOG").string(); }
 
   void openArea() {
     const Area &area = GetParam();
