@@ -27,7 +27,7 @@ const char *hostOptionsHelp() {
          "  --clock \"YYYY-MM-DD HH:MM\"  start of the virtual clock (env PQD_CLOCK;\n"
          "                      default: the real time at start)\n"
          "  --shots DIR         where 'shot NAME' writes NAME.png (env PQD_SHOTS; default .)\n"
-         "  --faults SPEC       make DOS file calls fail: FILE:OP:N:ERROR[:persist],...\n"
+         "  --faults LIST       make DOS file calls fail: FILE:OP:N:ERROR[:persist],...\n"
          "                      (env PQD_FAULTS)\n"
          "  --help              this text\n"
          "Exit codes: 0 normal end, 1 fatal error, 2 a script expectation failed,\n"

@@ -86,8 +86,8 @@ constexpr int kFaultNotReady = -3;       // critical error 2, then as after igno
 void dosAddFault(const char *fileName, int operation, int nthCall, int error, bool persistent);
 // "FILE:OP:N:ERROR[:persist]" separated by commas; OP create, open, close, read,
 // write, seek, delete, rename, find, commit, any; ERROR a number or notfound,
-// pathnotfound, handles, denied, full, wp, notready.  0 or -1 for a bad spec.
-int dosAddFaults(const char *spec);
+// pathnotfound, handles, denied, full, wp, notready.  0 or -1 for a bad list.
+int dosAddFaults(const char *list);
 void dosClearFaults();
 
 void resetDos();

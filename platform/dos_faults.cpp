@@ -154,13 +154,13 @@ void dosAddFault(const char *fileName, int operation, int nthCall, int error, bo
   state.faults.push_back(fault);
 }
 
-int dosAddFaults(const char *spec) {
-  if (spec == nullptr || *spec == '\0') {
+int dosAddFaults(const char *list) {
+  if (list == nullptr || *list == '\0') {
     return 0;
   }
   // All or nothing: a half-applied option would test something else.
   std::vector<DosFault> parsed;
-  for (const std::string &item : split(spec, ',')) {
+  for (const std::string &item : split(list, ',')) {
     DosFault fault;
     if (!parseFault(item, &fault)) {
       return -1;

@@ -610,9 +610,9 @@ TEST_F(DosTest, FaultLoopReachesEveryCallOfAnOperation) {
   EXPECT_FALSE(fs::exists(root / "WORK.TMP"));
 }
 
-TEST_F(DosTest, FaultSpecParser) {
+TEST_F(DosTest, FaultListParser) {
   struct Case {
-    const char *spec;
+    const char *list;
     int result;
   } cases[] = {
       {"", 0},
@@ -639,7 +639,7 @@ TEST_F(DosTest, FaultSpecParser) {
   };
   for (const Case &c : cases) {
     dosClearFaults();
-    EXPECT_EQ(dosAddFaults(c.spec), c.result) << c.spec;
+    EXPECT_EQ(dosAddFaults(c.list), c.result) << c.list;
   }
 }
 
@@ -658,7 +658,7 @@ TEST_F(DosTest, ParsedFaultsActAsWritten) {
   }
   EXPECT_EQ(counts, (std::vector<uint16_t>{8, 4, 4}));
 
-  // A spec with one bad item adds none of its faults.
+  // A list with one bad item adds none of its faults.
   dosClearFaults();
   EXPECT_EQ(dosAddFaults("A.TXT:open:1:notfound,A.TXT:open:1:bogus"), -1);
   EXPECT_EQ(readAll("A.TXT"), "a");
