@@ -149,9 +149,11 @@ void mapSingleFloppy(const char *path);
 // The last byte of a data set's end record (the secret area's stamp), read
 // before the pair is opened, without the key.  The end record is looked for
 // where the mark file's count puts it and, when an operation cut short left
-// an item there, at the first end record after it (loadStore later mends
-// the pair).  1 with *stamp set; 0 when the mark file or the data file does
-// not exist (that passes); -1 when no end record is found or a read failed.
+// an item there, at the first end record after it; when the count is damaged
+// or finds none, at the first end record of the file, which is where
+// loadStore's rebuild puts it.  1 with *stamp set; 0 when the mark file or
+// the data file does not exist or the data file is empty (that passes); -1
+// when no end record is found or a read failed.
 int readEndRecordStamp(const char *dataPath, const char *markPath, uint8_t *stamp);
 
 // --- Records ---------------------------------------------------------------

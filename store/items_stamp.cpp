@@ -40,6 +40,30 @@ int openForReading(const char *path, int *handle) {
   return storeCheck(error, kDiskOpen);
 }
 
+// The first end record at or after record `first`, before record `end`.
+// 1 with *stamp set, 0 when there is none, -1 when a read failed (reported);
+// *bytes counts what the reads brought.
+int findEndRecord(int data, int first, int end, uint8_t *stamp, int *bytes) {
+  static uint8_t block[kRecordsPerRead * kItemSize];
+  for (; first < end; first += kRecordsPerRead) {
+    int got = 0;
+    if (storeReadAt(data, static_cast<uint32_t>(first) * kItemSize, block, sizeof block, &got) != 0) {
+      return -1;
+    }
+    if (got == 0) {
+      return 0;
+    }
+    *bytes += got;
+    for (int r = 0; r < got / kItemSize && first + r < end; ++r) {
+      if (endRecordBytes(block + r * kItemSize)) {
+        *stamp = block[r * kItemSize + kItemSize - 1];
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int readEndRecordStamp(const char *dataPath, const char *markPath, uint8_t *stamp) {
@@ -56,31 +80,30 @@ int readEndRecordStamp(const char *dataPath, const char *markPath, uint8_t *stam
     return -1;
   }
   int count = got == 2 ? static_cast<int16_t>(countBytes[0] | (countBytes[1] << 8)) : 0;
-  if (count < 0) {
-    return -1;
-  }
   int data = -1;
   opened = openForReading(dataPath, &data);
   if (opened != 0) {
     return opened > 0 ? 0 : -1;
   }
-  static uint8_t block[kRecordsPerRead * kItemSize];
-  result = -1;
-  for (int first = count; first <= kCardItemLimit + kSpareSlots && result < 0; first += kRecordsPerRead) {
-    if (storeReadAt(data, static_cast<uint32_t>(first) * kItemSize, block, sizeof block, &got) != 0 || got == 0) {
-      break;
-    }
-    for (int r = 0; r < got / kItemSize; ++r) {
-      if (endRecordBytes(block + r * kItemSize)) {
-        *stamp = block[r * kItemSize + kItemSize - 1];
-        result = 1;
-        break;
-      }
-    }
+  constexpr int kLastSlot = kCardItemLimit + kSpareSlots + 1;
+  // A count that no sound mark file holds, or one that finds no end record
+  // behind it, is damage that loadStore will rebuild from the records before
+  // the first end record; that end record carries the stamp then.  Refusing
+  // here would lock the user out of data the loader can mend.
+  int bytes = 0;
+  result = 0;
+  if (count >= 0 && count < kLastSlot) {
+    result = findEndRecord(data, count, kLastSlot, stamp, &bytes);
+  }
+  if (result == 0 && count != 0) {
+    bytes = 0;
+    result = findEndRecord(data, 0, kLastSlot, stamp, &bytes);
   }
   storeCloseHandle(&data);
-  if (result < 0 && count == 0 && got == 0) {
-    return 0;  // an empty data set has no items to stamp
+  if (result == 0) {
+    // An empty data file has no items to stamp; records without any end
+    // record could be anybody's.
+    return bytes == 0 ? 0 : -1;
   }
   return result;
 }

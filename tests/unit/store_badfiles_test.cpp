@@ -169,6 +169,17 @@ TEST_F(StoreTest, TheStampIsFoundWhereverAnOperationLeftTheEndRecord) {
       {"an empty data set", Bytes(), markFile({}), 0, 0},
       {"no end record at all", scrambled(records({"A", "B"}), key), markFile({1}), -1, 0},
       {"another key's files", scrambled(join({records({"A"}), endRecord(0x11)}), 0x11), markFile({1}), 1, 0x11},
+      // A damaged count is rebuilt by the load: the stamp is the end record's
+      // that the rebuild keeps, not a reason to lock the user out.
+      {"a count beyond the data file", scrambled(join({records({"A", "B"}), endRecord(key)}), key),
+       markFile({1, 2, 3, 4, 5}), 1, key},
+      {"a count above the limit", scrambled(join({records({"A", "B"}), endRecord(key)}), key),
+       markFile({1, 2}, 30002, 20000), 1, key},
+      {"a negative count", scrambled(join({records({"A", "B"}), endRecord(key)}), key),
+       markFile({1, 2}, 30002, 0x8001), 1, key},
+      {"a damaged count and no end record", scrambled(records({"A", "B"}), key), markFile({1}, 30002, 0x8001), -1,
+       0},
+      {"a damaged count over an empty data file", Bytes(), markFile({1, 2, 3}), 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +195,18 @@ TEST_F(StoreTest, TheStampIsFoundWhereverAnOperationLeftTheEndRecord) {
     EXPECT_EQ(readEndRecordStamp("PQD@SEC.TEL", "PQD@SEC.TMK", &stamp), c.result);
     if (c.result == 1) {
       EXPECT_EQ(stamp, c.stamp);
+      if (c.data && c.mark) {
+        // The load agrees: the pair it leaves carries the same stamp where
+        // the count now puts it.
+        setSecretSwitch(1);
+        setScrambleKey(c.stamp);
+        ASSERT_GE(open(kStoreCards, "PQD@SEC.TEL", "PQD@SEC.TMK"), 0);
+        int count = itemStore.itemCount;
+        closeStore();
+        takeBoxes();
+        EXPECT_EQ(get("PQD@SEC.TEL")[(count + 1) * 384 - 1], c.stamp);
+        setSecretSwitch(0);
+      }
     }
   }
   EXPECT_EQ(takeBoxes(), 0);
