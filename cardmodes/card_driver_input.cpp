@@ -172,7 +172,22 @@ void redrawInput() {
 void openInputView(int character) {
   const bool keepText = character == kInputKeepText;
   if (cardDriver.listView == kListResults) {
+    // Closing the list clears the search line, which is to become the
+    // item's first field.
+    const ItemBuffer typed = itemText.itemBuffer;
+    const LineLengths typedLines = itemText.lineLengths;
+    const CardDriverState before = cardDriver;
+    const int typedPosition = editor.position;
     closeResultsToIndex(0);
+    if (keepText) {
+      itemText.itemBuffer = typed;
+      itemText.lineLengths = typedLines;
+      cardDriver.extent = before.extent;
+      cardDriver.column = before.column;
+      cardDriver.row = before.row;
+      cardDriver.line = before.line;
+      editor.position = typedPosition;
+    }
   }
   if (!keepText) {
     resetInputState();

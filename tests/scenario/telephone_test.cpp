@@ -426,6 +426,28 @@ TEST(TelephoneScenario, HitWindowSlidesBothWaysOverMoreHitsThanAScreen) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
+// F2 turns the search line into the first field of a new item, also while
+// the hits of that search line are shown; typing goes on after it.
+TEST(TelephoneScenario, InOutTakesTheSearchLineAsTheNewItemsName) {
+  for (const char *search : {"", "key F8\n"}) {
+    Scenario scenario;
+    writeDataSet(scenario, {record({"NAME1", "1"}), record({"NAME2", "2"})});
+    ScenarioResult result = scenario.run(std::string("key F1\n"
+                                                     "type \"NAME\"\n") +
+                                         search +
+                                         "key F2\n"
+                                         "expectpx 200 268 \"D A T A   I N P U T\"\n"
+                                         "expect 6 36 \"NAME \"\n"
+                                         "type \"3\"\n"
+                                         "key F4\n"
+                                         "expect 6 2 \"NAME3\"\n"
+                                         "expect 6 36 \"NAME3\"\n" +
+                                         kLeave);
+    ASSERT_EQ(result.exitCode, 0) << search << result.output;
+    EXPECT_EQ(recordAt(scenario.readFile("PQDTOOL.TEL"), 3), record({"NAME3"})) << search;
+  }
+}
+
 // --- storing rules ------------------------------------------------------------
 
 TEST(TelephoneScenario, SetRefusesAnEmptyNameAndACombinedTextWithoutAMessage) {
