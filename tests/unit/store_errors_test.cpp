@@ -330,6 +330,86 @@ TEST_F(StoreTest, LoadFailuresAreReportedAndLeaveTheUsersFilesAlone) {
   }
 }
 
+struct CreateFaultCase {
+  const char *name;
+  const char *file;
+  int error;
+  int box;
+  bool programEnds;
+};
+
+// A mode started on a directory without its files creates both; a create
+// that fails shows its message and leaves nothing behind.
+TEST_F(StoreTest, FailedCreatesAreReportedAndLeaveNoFiles) {
+  const CreateFaultCase cases[] = {
+      {"data file path not found", "PQDTOOL.TEL", kDosPathNotFound, 8, false},
+      {"data file not ready", "PQDTOOL.TEL", kFaultNotReady, 1, false},
+      {"data file write protected", "PQDTOOL.TEL", kFaultWriteProtect, 2, false},
+      {"data file denied", "PQDTOOL.TEL", kDosAccessDenied, -1, true},
+      {"mark file not ready", "PQDTOOL.TMK", kFaultNotReady, 1, true},
+      {"mark file denied", "PQDTOOL.TMK", kDosAccessDenied, -1, true},
+  };
+  for (const CreateFaultCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    lastErrorBoxShown = -1;
+    dosAddFault(c.file, kDosOpCreate, 1, c.error, false);
+    bool ended = false;
+    int result = 0;
+    try {
+      setStoreKind(kStoreCards);
+      setStorePaths("PQDTOOL.TEL", "PQDTOOL.TMK");
+      initStore();
+      result = loadStore();
+    } catch (const ProgramEnded &end) {
+      ended = true;
+      EXPECT_EQ(end.code, 1);
+      installCriticalErrorHandling();
+      enterGraphicsMode();
+    }
+    dosClearFaults();
+    EXPECT_EQ(ended, c.programEnds);
+    EXPECT_EQ(lastErrorBoxShown, c.box);
+    if (!ended) {
+      EXPECT_EQ(result, -3);
+    }
+    closeStore();
+    EXPECT_FALSE(exists("PQDTOOL.TMK"));
+    if (!ended) {
+      EXPECT_FALSE(exists("PQDTOOL.TEL"));
+    }
+    std::filesystem::remove(root / "PQDTOOL.TEL");
+    resetDos();
+    dosSetDataDirectory(root.c_str());
+    takeBoxes();
+  }
+}
+
+// Leaving a mode makes the data set durable; a flush that fails is a failed
+// save, and the mode stays open with nothing lost.
+TEST_F(StoreTest, FailedFlushFailsTheSave) {
+  for (const char *file : {"PQDTOOL.TEL", "PQDTOOL.TMK"}) {
+    SCOPED_TRACE(file);
+    put("PQDTOOL.TEL", join({records({"B", "A", "C"}), endRecord()}));
+    put("PQDTOOL.TMK", markFile({2, 1, 3}));
+    ASSERT_EQ(open(), 3);
+    ASSERT_EQ(deleteItem(1), 0);
+    takeBoxes();
+    lastErrorBoxShown = -1;
+    dosAddFault(file, kDosOpCommit, 1, kDosGeneralFailure, false);
+    EXPECT_EQ(saveStore(), -1);
+    dosClearFaults();
+    EXPECT_EQ(lastErrorBoxShown, 4);
+    EXPECT_EQ(takeBoxes(), 1);
+    EXPECT_GE(append("D"), 0);
+    EXPECT_EQ(saveStore(), 0);
+    closeStore();
+    ASSERT_EQ(open(), 3);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"A", "C", "D"}));
+    EXPECT_EQ(takeBoxes(), 0);
+    closeStore();
+  }
+}
+
 TEST_F(StoreTest, NewMarkFileThatDoesNotFitIsDiskFull) {
   dosAddFault("PQDTOOL.TMK", kDosOpWrite, 1, kFaultShortWrite, false);
   setStoreKind(kStoreCards);

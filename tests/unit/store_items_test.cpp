@@ -264,6 +264,35 @@ TEST_F(StoreTest, The15000thItemIsTheLast) {
   EXPECT_EQ(get("PQDTOOL.TEL").size(), 15001u * 384);
 }
 
+TEST_F(StoreTest, TheScheduleHoldsAtMost2500Items) {
+  std::vector<Key> keys;
+  Bytes data;
+  for (int i = 0; i < 2500; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%04d", i);
+    Bytes r = record(name);
+    data.insert(data.end(), r.begin(), r.end());
+    keys.push_back({126, 1, 1, static_cast<uint16_t>(i + 1)});
+  }
+  Bytes end = endRecord();
+  data.insert(data.end(), end.begin(), end.end());
+  const Bytes mark = scheduleMark(keys);
+  put("PQDTOOL.SCH", data);
+  put("PQDTOOL.SMK", mark);
+  // 2500 keys fill the index: a sound pair, loaded as it is.
+  ASSERT_GT(open(kStoreSchedule, "PQDTOOL.SCH", "PQDTOOL.SMK"), 0);
+  EXPECT_EQ(itemStore.itemCount, 2500);
+  EXPECT_EQ(itemStore.repaired, 0);
+  EXPECT_EQ(takeBoxes(), 0);
+  // One more is DATA FULL, whatever limit the caller passes.
+  ItemBuffer more = buffer("S2500");
+  EXPECT_EQ(appendItem(&more, 0, kCardItemLimit), -1);
+  EXPECT_EQ(lastErrorBoxShown, 6);
+  EXPECT_EQ(itemStore.itemCount, 2500);
+  EXPECT_EQ(get("PQDTOOL.SCH"), data);
+  EXPECT_EQ(get("PQDTOOL.SMK"), mark);
+}
+
 TEST_F(StoreTest, PagesLiveInSlotPageModTwo) {
   std::vector<std::string> names;
   std::vector<uint16_t> order;
