@@ -489,6 +489,45 @@ TEST_F(InputTest, AHeldButtonClicksOnceAndTheNextClickNeedsARelease) {
   expectChoice(choice, MenuChoice{});
 }
 
+// A window host hands over all the events that came since its last pump: a
+// quick click, or one made while the program was busy drawing, arrives as a
+// press and its release in one pump.
+int quickClicksLeft = 0;
+bool quickClickGivesUp = false;  // a lost click ends the wait with an 'x'
+void quickClickPump(bool) {
+  if (quickClicksLeft > 0) {
+    --quickClicksLeft;
+    mouseHostUpdate(600, 349 - 320, 1);  // on the ESC icon
+    mouseHostUpdate(100, 349 - 100, 0);  // released after a move away
+  } else if (quickClickGivesUp && keyboardEmpty()) {
+    keyboardPush({'x', 0x2D, 0});
+  }
+}
+const HostOps kQuickClickHost = {quickClickPump, nullptr, nullptr};
+
+TEST_F(InputTest, AClickReleasedBeforeTheProgramLooksStillCountsOnceWhereItWasMade) {
+  startMouse();
+  quickClicksLeft = 1;
+  quickClickGivesUp = true;
+  hostInstall(&kQuickClickHost);
+  MenuChoice choice;
+  EXPECT_EQ(waitMenuEvent(&choice), 0);
+  quickClickGivesUp = false;
+  resetKeyboard();
+  expectChoice(choice, modeChoice(7));
+  EXPECT_EQ(input.mousePosition.x, 600);
+  // Counted once: the next event is the key.
+  ASSERT_TRUE(keyboardPush({'k', 0x25, 0}));
+  EXPECT_EQ(waitMenuEvent(&choice), 'k');
+  EXPECT_EQ(input.leftLatch, 0);
+  EXPECT_EQ(input.mousePosition.x, 100);
+
+  quickClicksLeft = 1;
+  EXPECT_EQ(pollClick(), 1);
+  EXPECT_EQ(pollClick(), 0);
+  hostInstall(nullptr);
+}
+
 TEST_F(InputTest, MouseNotInUseNeverClicks) {
   mouseHostSetPresent(true);
   ASSERT_EQ(mouseInit(), 0);
