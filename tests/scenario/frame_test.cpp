@@ -153,3 +153,92 @@ TEST(FrameScenario, MouseClickOnAnIconIsTheFirstChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+ScenarioResult runCommand(const std::string &command) {
+  ScenarioResult result;
+  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    result.output.append(buffer, got);
+  }
+  int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string fileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(HeadlessHost, TheSameScriptGivesTheSameTextPicturesAndFiles) {
+  const std::string script =
+      "shot start\n"
+      "key F1 F2\n"
+      "type \"Zo\xC3\xAB M\xC3\xBCller\"\n"
+      "key F3\n"
+      "type \"0123-456\"\n"
+      "key F4\n"
+      "wait 40\n"
+      "shot stored\n"
+      "text\n"
+      "click 600 320\n";
+  Scenario first;
+  Scenario second;
+  ScenarioResult a = first.run(script);
+  ScenarioResult b = second.run(script);
+  ASSERT_EQ(a.exitCode, 3) << a.output;
+  EXPECT_EQ(b.exitCode, a.exitCode);
+  EXPECT_TRUE(contains(a.output, "Zo\xC3\xAB M\xC3\xBCller")) << a.output;
+  EXPECT_EQ(a.output, b.output);
+  for (const char *shot : {"start", "stored"}) {
+    std::string picture = fileBytes(first.root() + "/" + shot + ".png");
+    ASSERT_GT(picture.size(), 24u) << shot;
+    // One PNG pixel per screen pixel: IHDR says 640 x 350.
+    EXPECT_EQ(picture.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x5E", 8)) << shot;
+    EXPECT_EQ(picture, fileBytes(second.root() + "/" + shot + ".png")) << shot;
+  }
+  EXPECT_EQ(first.readFile("PQDTOOL.TEL"), second.readFile("PQDTOOL.TEL"));
+  EXPECT_FALSE(first.readFile("PQDTOOL.TEL").empty());
+}
+
+TEST(HeadlessHost, EnvironmentVariablesStandForTheOptions) {
+  Scenario scenario;
+  scenario.writeSettings(4, 1, 2, 1, 1);  // no bar: the settings come from PQD_DATA
+  std::ofstream(scenario.root() + "/env.txt") << "expect 23 1 \"      \"\nshot viaenv\nkey Esc\n";
+  ScenarioResult result = runCommand("env PQD_HEADLESS=1 PQD_SCRIPT=" + scenario.root() + "/env.txt PQD_DATA=" +
+                                     scenario.data() + " PQD_SHOTS=" + scenario.root() +
+                                     " PQD_CLOCK='2026-12-22 09:30' " + PQDTOOL_PATH);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(std::filesystem::exists(scenario.root() + "/viaenv.png"));
+  // PQD_FAULTS as well: the handle test fails as the option would make it.
+  ScenarioResult failed = runCommand("env PQD_HEADLESS=1 PQD_SCRIPT=" + scenario.root() + "/env.txt PQD_DATA=" +
+                                     scenario.data() + " PQD_FAULTS=@@@@0:create:1:denied " + PQDTOOL_PATH);
+  EXPECT_EQ(failed.exitCode, 1) << failed.output;
+  EXPECT_TRUE(contains(failed.output, "WRITE PROTECT ERROR !")) << failed.output;
+}
+
+TEST(HeadlessHost, HelpListsEveryOptionWithItsVariable) {
+  ScenarioResult result = runCommand(std::string(PQDTOOL_PATH) + " --help");
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char *word : {"--data", "PQD_DATA", "--drive", "PQD_DRIVES", "--scale", "--headless", "PQD_HEADLESS",
+                           "--script", "PQD_SCRIPT", "--clock", "PQD_CLOCK", "--shots", "PQD_SHOTS", "--faults",
+                           "PQD_FAULTS", "--help"}) {
+    EXPECT_TRUE(contains(result.output, word)) << word;
+  }
+}
+
+TEST(HeadlessHost, AScriptThatCannotBeReadRunsNothing) {
+  for (const char *line : {"bogus", "key F11", "click 640 10", "expect 1 2 NOQUOTES", "type \"open"}) {
+    Scenario scenario;
+    ScenarioResult result = scenario.run(std::string("key F1\n") + line + "\nkey Esc\n");
+    EXPECT_EQ(result.exitCode, 64) << line << "\n" << result.output;
+    EXPECT_TRUE(contains(result.output, "script.txt:2:")) << line << "\n" << result.output;
+    EXPECT_TRUE(scenario.files().empty()) << line;
+  }
+}
+
+}  // namespace
