@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "frame/critical.h"
 #include "frame/frame_state.h"
@@ -14,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/vectors.h"
 #include "platform/video.h"
 #include "screen/graphics.h"
@@ -150,6 +152,73 @@ TEST_F(MessagesTest, SuccessWithoutCriticalErrorIsNoError) {
 TEST_F(MessagesTest, UnexplainedOpenFailureEndsTheProgram) {
   criticalErrorCode = -1;
   EXPECT_EXIT(reportDiskError(kDosAccessDenied, kDiskOpen), ::testing::ExitedWithCode(1), "");
+}
+
+struct ProgramEnded {
+  int exitCode;
+};
+void throwOnExit(int exitCode) { throw ProgramEnded{exitCode}; }
+void handlerAtStart(int) {}
+void serialHandler(int) {}
+
+// Every fatal code leaves the machine as start-up found it, prints exactly
+// its text (no line end) and ends with 1; code 0 does nothing at all.
+TEST_F(MessagesTest, FatalExitPutsBackWhatStartUpChangedAndPrintsItsText) {
+  const std::pair<int, std::string> cases[] = {
+      {1, ""},
+      {2, "MEMORY ERROR !"},
+      {3, "Change BUFFERS and FILES values in CONFIG.SYS file."},
+      {4, "OPEN ERROR !"},
+      {5, "WRITE PROTECT ERROR !"},
+  };
+  for (const auto &[code, text] : cases) {
+    SCOPED_TRACE(code);
+    // The machine before start-up, then start-up's changes.
+    restoreCriticalErrorHandling();
+    leaveGraphicsMode();
+    setLowMemoryByte(0x500, 0x41);
+    for (int vector : {0x06, 0x0B, 0x0C, 0x24}) {
+      setInterruptVector(vector, InterruptVector{handlerAtStart});
+    }
+    copyVectorsOut(0x0B, 2, frameState.serialVectorCopy);
+    installCriticalErrorHandling();
+    enterGraphicsMode();
+    systemSettings.mouseInUse = 1;
+    mouseHostSetPresent(true);
+    ASSERT_EQ(mouseInit(), 0);
+    mouseShowAt(-1, -1);
+    // A transmission had hooked the serial interrupts.
+    setInterruptVector(0x0B, InterruptVector{serialHandler});
+    setInterruptVector(0x0C, InterruptVector{serialHandler});
+
+    hostSetExitHook(throwOnExit);
+    testing::internal::CaptureStdout();
+    int exitCode = -1;
+    try {
+      fatalExit(code);
+    } catch (const ProgramEnded &ended) {
+      exitCode = ended.exitCode;
+    }
+    hostSetExitHook(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), text);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(biosGetVideoMode(), kVideoModeText);
+    EXPECT_EQ(lowMemoryByte(0x500), 0x41);
+    for (int vector : {0x06, 0x0B, 0x0C, 0x24}) {
+      EXPECT_EQ(getInterruptVector(vector).handler, handlerAtStart) << vector;
+    }
+    EXPECT_EQ(input.mousePresent, 0);
+    EXPECT_FALSE(mouseDriverCursorShown());
+  }
+  // Code 0 returns at once and changes nothing.
+  installCriticalErrorHandling();
+  enterGraphicsMode();
+  testing::internal::CaptureStdout();
+  fatalExit(0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(biosGetVideoMode(), kVideoModeEga);
+  EXPECT_EQ(lowMemoryByte(0x500) & 0x20, 0x20);
+  mouseHostSetPresent(false);
 }
 
 TEST_F(MessagesTest, NotFoundBoxReturnsTheTypedCharacter) {
