@@ -46,15 +46,20 @@ int appendItem(const ItemBuffer *item, int mark, int limit) {
   }
   insertIndexEntry(position, mark);
   itemStore.itemCount = static_cast<int16_t>(count + 1);
-  storeRefreshGroupHead(position);
-  storeRefreshGroupHead(position + 1);
-  int written = writeIndexFile();
+  // The item that follows may lose its group head flag; kept to be put back.
+  IndexWord following = position < count ? indexWord(position + 1) : 0;
+  // A flag that could not be worked out must not reach the mark file, where
+  // nothing would ever correct it: the append fails as a whole.
+  int heads = storeRefreshGroupHead(position) | storeRefreshGroupHead(position + 1);
+  int written = heads != 0 ? -1 : writeIndexFile();
   if (written != 0) {
     // Nothing is stored after all: the entry goes, the file ends after the
     // last item again and a half-written front gets its old bytes back.
     storeRemoveEntry(position, count + 1);
     itemStore.itemCount = static_cast<int16_t>(count);
-    storeRefreshGroupHead(position);
+    if (position < count) {
+      setIndexWord(position, following);
+    }
     writeEndRecord(count);
     rewriteAfterShortWrite(written);
     return -1;
@@ -95,10 +100,14 @@ int updateItem(const ItemBuffer *item, int mark, int position) {
   int target = moveIndexEntry(position, newPosition, mark);
   setRecordNumber(target, spare + 1);
   int touched[] = {position, position + 1, target, target + 1};
+  int heads = 0;
   for (int p : touched) {
-    storeRefreshGroupHead(p);
+    heads |= storeRefreshGroupHead(p);
   }
-  int written = writeIndexFile();
+  // A flag that could not be worked out must not reach the mark file: the
+  // update fails with nothing changed (the copy behind the end record means
+  // nothing).
+  int written = heads != 0 ? -1 : writeIndexFile();
   if (written != 0) {
     restore();
     rewriteAfterShortWrite(written);

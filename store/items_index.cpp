@@ -142,21 +142,23 @@ int moveIndexEntry(int oldPosition, int newPosition, int mark) {
   return target;
 }
 
-void storeRefreshGroupHead(int position) {
+int storeRefreshGroupHead(int position) {
   if (itemStore.kind != kStoreBusinessCards || position < 0 || position >= itemStore.itemCount) {
-    return;
+    return 0;
   }
   if (position == 0) {
     setGroupHeadFlag(0, 1);
-    return;
+    return 0;
   }
   uint8_t before[kItemSize];
   if (readItem(before, recordNumber(position - 1) - 1, kItemSize) != 0) {
-    return;
+    return -1;
   }
   bool failed = false;
   const uint8_t *record = storeRecordAddress(recordNumber(position) - 1, &failed);
-  if (!failed) {
-    setGroupHeadFlag(position, compareItemText(before, record, 0) != 0 ? 1 : 0);
+  if (failed) {
+    return -1;
   }
+  setGroupHeadFlag(position, compareItemText(before, record, 0) != 0 ? 1 : 0);
+  return 0;
 }

@@ -42,7 +42,9 @@ void storeToPlain(uint8_t *record);  // unscrambles in the secret area
 // Index and order.
 int storeFindInsertPosition(const uint8_t *text, int *position);  // -1 on a read failure
 int storeCompareItems(const uint8_t *record, const uint8_t *text);
-void storeRefreshGroupHead(int position);
+// Sets the group head flag at position from the texts; -1 when a record
+// could not be read (the flag is then unknown and must not be stored).
+int storeRefreshGroupHead(int position);
 
 // The mark file image: the count and the index as one write.
 extern uint8_t storeMarkImage[kMarkFileSize];

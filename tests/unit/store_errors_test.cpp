@@ -263,6 +263,67 @@ TEST_P(StoreFaultTest, DeleteUnmarkedIsDoneOrUndone) {
   }
 }
 
+// Business cards in the secret area: a fault anywhere in an append, an
+// update or a delete leaves every group head flag right, in memory and in the
+// mark file, and the records scrambled as before.
+TEST_P(StoreFaultTest, GroupHeadsSurviveEveryFault) {
+  const uint8_t key = 0x91;
+  setSecretSwitch(1);
+  setScrambleKey(key);
+  // Employers A, B, C in turn; the records lie in file order, the index
+  // orders them by employer, then name.  With 40 cards the neighbours whose
+  // texts decide the flags lie in pages the search does not leave cached.
+  constexpr int kCards = 40;
+  std::vector<std::string> cards;
+  for (int i = 0; i < kCards; ++i) {
+    cards.push_back(std::string(1, static_cast<char>('A' + i % 3)) + "|" + std::to_string(100 + i));
+  }
+  std::vector<uint16_t> order;
+  for (int employer = 0; employer < 3; ++employer) {
+    for (int i = employer; i < kCards; i += 3) {
+      order.push_back(static_cast<uint16_t>((i + 1) | (i == employer ? kHead : 0)));
+    }
+  }
+  const ItemBuffer newHead = buffer("B|050");  // before B's head: takes the flag over
+  const ItemBuffer moved = buffer("C|050");    // the head of A moves to the front of C
+  for (int operation = 0; operation < 3; ++operation) {
+    for (int n = 1; n < 40; ++n) {
+      SCOPED_TRACE("operation " + std::to_string(operation) + ", call " + std::to_string(n));
+      put("PQD@SEC.BSI", scrambled(join({records(cards), endRecord(key)}), key));
+      put("PQD@SEC.BMK", markFile(order));
+      ASSERT_GT(open(kStoreBusinessCards, "PQD@SEC.BSI", "PQD@SEC.BMK"), 0);
+      takeBoxes();
+      arm(n);
+      if (operation == 0) {
+        appendItem(&newHead, 0, kCardItemLimit);
+      } else if (operation == 1) {
+        updateItem(&moved, 0, 0);
+      } else {
+        deleteItem(14);  // the head of B
+      }
+      dosClearFaults();
+      int shownBoxes = takeBoxes();
+      const std::vector<std::string> inMemory = shown();
+      const std::vector<uint16_t> wordsInMemory = words();
+      for (size_t p = 0; p < inMemory.size(); ++p) {
+        bool head = p == 0 || inMemory[p][0] != inMemory[p - 1][0];
+        EXPECT_EQ(groupHeadFlag(static_cast<int>(p)), head ? 1 : 0) << "position " << p;
+      }
+      saveStore();
+      closeStore();
+      takeBoxes();
+      ASSERT_GE(open(kStoreBusinessCards, "PQD@SEC.BSI", "PQD@SEC.BMK"), 0);
+      EXPECT_EQ(takeBoxes(), 0);
+      EXPECT_EQ(shown(), inMemory);
+      EXPECT_EQ(words(), wordsInMemory);
+      closeStore();
+      if (shownBoxes == 0) {
+        break;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase> &param) {
                            std::string name = param.param.name;
