@@ -132,6 +132,9 @@ static void highlightModeOf(int mode) {
 }
 
 void runPlaceholderMode() {
+  // The previous mode's panels would otherwise stand under another icon.
+  drawBox(0, frameState.workAreaBottom - 1, 547, 299, kGrey, 1);
+  drawBox(0, 300, 290, 316, kGrey, 1);
   highlightModeOf(frameState.currentMode);
   if (input.keyBarPage != 2) {
     input.keyBarPage = 2;

@@ -242,3 +242,21 @@ TEST(HeadlessHost, AScriptThatCannotBeReadRunsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameScenario, AModeWithoutItsScreensLeavesNoOtherModeOnScreen) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(
+      "key F1\n"
+      "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n"
+      "key F9 F9 F2\n"
+      "expectcolour 345 348 7\n"
+      "expectcolour 297 348 4\n"
+      "expect 4 4 \"                           \"\n"
+      "expect 23 1 \"F1-CLEAR\"\n"
+      "key Esc\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+}  // namespace
