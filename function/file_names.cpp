@@ -11,11 +11,20 @@ namespace {
 constexpr const char *kExtensions[kDataSetFileCount] = {"TEL", "TMK", "BSI", "BMK", "MEM",
                                                         "MMK", "SCH", "SMK", "CAL"};
 
+// The base name holds at most kBaseNameLimit characters, so BASE.EXT always
+// fits its slot with the NUL.
+void joinName(char *slot, const char *extension) {
+  const size_t length = strnlen(dataSetNames.baseName, kBaseNameLimit);
+  std::memcpy(slot, dataSetNames.baseName, length);
+  slot[length] = '.';
+  std::memcpy(slot + length + 1, extension, 4);  // three letters and the NUL
+}
+
 void buildPaths() {
   for (int k = 0; k < kDataSetFileCount; ++k) {
-    std::snprintf(dataSetNames.paths[k], kDataSetPathSize, "%s.%s", dataSetNames.baseName, kExtensions[k]);
+    joinName(dataSetNames.paths[k], kExtensions[k]);
   }
-  std::snprintf(dataSetNames.titlePath, kDataSetPathSize, "%s.NAM", dataSetNames.baseName);
+  joinName(dataSetNames.titlePath, "NAM");
 }
 
 bool fits(const char *baseName) {
