@@ -8,8 +8,8 @@ HitWindow hitWindow;
 
 namespace {
 
-// A fresh window is filled here first, so that a search or a page move that
-// finds nothing leaves the window on the screen as it was.
+// A search or a move fetches its hits here first, so that one that finds
+// nothing leaves the window on the screen as it was.
 HitWindow scratch;
 
 struct FieldTable {
@@ -217,10 +217,10 @@ HitSlots slotsOf(HitWindow *window, int first) {
   return HitSlots{window->position + first, window->mark + first, window->record + first};
 }
 
-void copySlot(HitWindow *window, int to, int from) {
-  window->position[to] = window->position[from];
-  window->mark[to] = window->mark[from];
-  std::memcpy(window->record[to], window->record[from], kItemSize);
+void copySlot(HitWindow *to, int toSlot, const HitWindow &from, int fromSlot) {
+  to->position[toSlot] = from.position[fromSlot];
+  to->mark[toSlot] = from.mark[fromSlot];
+  std::memcpy(to->record[toSlot], from.record[fromSlot], kItemSize);
 }
 
 void clearSlotsFrom(HitWindow *window, int first) {
@@ -274,23 +274,18 @@ int nextHit(int *previous) {
   if (w.forward == 0) {
     return kHitUnchanged;
   }
-  static int16_t position[1];
-  static uint8_t mark[1];
-  static uint8_t record[1][kItemSize];
-  int found = collectHits(w.kind, kSearchForward, &w.forward, 1, w.terms, w.rule, HitSlots{position, mark, record});
+  int found = collectHits(w.kind, kSearchForward, &w.forward, 1, w.terms, w.rule, slotsOf(&scratch, 0));
   if (found == 0) {
     return kHitUnchanged;
   }
   if (w.count >= capacityOf(w)) {
     w.backward = w.position[0];
     for (int i = 1; i < w.count; ++i) {
-      copySlot(&w, i - 1, i);
+      copySlot(&w, i - 1, w, i);
     }
     --w.count;
   }
-  w.position[w.count] = position[0];
-  w.mark[w.count] = mark[0];
-  std::memcpy(w.record[w.count], record[0], kItemSize);
+  copySlot(&w, w.count, scratch, 0);
   ++w.count;
   w.current = static_cast<int16_t>(w.count - 1);
   return kHitSlid;
@@ -313,10 +308,7 @@ int previousHit(int *previous) {
   if (w.backward == -1 || w.backward == w.position[0]) {
     return kHitUnchanged;
   }
-  static int16_t position[1];
-  static uint8_t mark[1];
-  static uint8_t record[1][kItemSize];
-  int found = collectHits(w.kind, kSearchBackward, &w.backward, 1, w.terms, w.rule, HitSlots{position, mark, record});
+  int found = collectHits(w.kind, kSearchBackward, &w.backward, 1, w.terms, w.rule, slotsOf(&scratch, 0));
   if (found == 0) {
     return kHitUnchanged;
   }
@@ -326,11 +318,9 @@ int previousHit(int *previous) {
     --w.count;
   }
   for (int i = w.count; i > 0; --i) {
-    copySlot(&w, i, i - 1);
+    copySlot(&w, i, w, i - 1);
   }
-  w.position[0] = position[0];
-  w.mark[0] = mark[0];
-  std::memcpy(w.record[0], record[0], kItemSize);
+  copySlot(&w, 0, scratch, 0);
   ++w.count;
   w.current = 0;
   return kHitSlid;
@@ -349,9 +339,7 @@ int nextHitPage() {
   }
   w.backward = w.position[w.count - 1];
   for (int i = 0; i < found; ++i) {
-    w.position[i] = scratch.position[i];
-    w.mark[i] = scratch.mark[i];
-    std::memcpy(w.record[i], scratch.record[i], kItemSize);
+    copySlot(&w, i, scratch, i);
   }
   w.count = static_cast<int16_t>(found);
   clearSlotsFrom(&w, found);
@@ -369,11 +357,9 @@ int previousHitPage() {
   int start = w.backward;
   int found = collectHits(w.kind, kSearchBackward, &start, capacity, w.terms, w.rule, slotsOf(&scratch, 0));
   if (found == capacity) {
+    // A backward walk finds the hits last first.
     for (int i = 0; i < found; ++i) {
-      int from = found - 1 - i;
-      w.position[i] = scratch.position[from];
-      w.mark[i] = scratch.mark[from];
-      std::memcpy(w.record[i], scratch.record[from], kItemSize);
+      copySlot(&w, i, scratch, found - 1 - i);
     }
     w.count = static_cast<int16_t>(found);
     w.backward = start;
@@ -386,9 +372,7 @@ int previousHitPage() {
       return kHitUnchanged;
     }
     for (int i = 0; i < found; ++i) {
-      w.position[i] = scratch.position[i];
-      w.mark[i] = scratch.mark[i];
-      std::memcpy(w.record[i], scratch.record[i], kItemSize);
+      copySlot(&w, i, scratch, i);
     }
     w.count = static_cast<int16_t>(found);
     w.forward = start;
