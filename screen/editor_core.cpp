@@ -90,10 +90,37 @@ void resplit(EditSession &s) {
 }
 
 // --- drawing ---------------------------------------------------------------
+uint8_t shownAs(const EditSession &s, uint8_t b) { return b == 0 ? ' ' : (s.masked ? kPasswordMask : b); }
 void putCell(EditSession &s, int column, int row, uint8_t b) {
-  uint8_t shown = b == 0 ? ' ' : (s.masked ? kPasswordMask : b);
+  const uint8_t shown = shownAs(s, b);
   drawTextN(column * 8, 336 - row * 14, &shown, 1, kWhite, kBlack);
 }
+
+// One display line in the text area, the way the editor prints it: colour 1
+// on 0 from the origin column, separators as their glyphs, blanks to the
+// line width.  Nothing when the line's row is outside the text area.
+void drawEditLine(const EditSession &s, int line, int first) {
+  const int row = s.originRow + line - first;
+  if (line < 0 || row < s.originRow || row >= s.originRow + s.rows) {
+    return;
+  }
+  const uint8_t *lengths = s.lines->length;
+  int start = 0;
+  int i = 0;
+  for (; i < line && i < kLineLengthsSize && lengths[i] != 0; ++i) {
+    start += lengths[i];
+  }
+  const int length = i == line && line < kLineLengthsSize ? std::min<int>(lengths[line], s.width) : 0;
+  uint8_t cells[kCardLineWidth] = {};
+  const int width = std::min(s.width, kCardLineWidth);
+  for (int k = 0; k < width; ++k) {
+    const int at = start + k;
+    uint8_t b = k < length && at < s.limit ? s.item->text[at] : 0;
+    cells[k] = shownAs(s, b);
+  }
+  drawTextN(s.originColumn * 8, 336 - row * 14, cells, width, kWhite, kBlack);
+}
+
 void redrawFrom(EditSession &s, int k) {
   if (s.view && s.view->redrawFrom) {
     s.view->redrawFrom(k, firstLine(s));
@@ -127,15 +154,19 @@ void drawMarks(EditSession &s) {
   }
 }
 
-// The cursor to column 0 of the next line, scrolling at the last row.
-void toNextLine(EditSession &s) {
+// Down one line keeping the column, scrolling at the last row.
+void toLineBelow(EditSession &s) {
   ++*s.line;
-  *s.column = s.originColumn;
   if (*s.row >= lastRow(s)) {
     scrolledUp(s);
   } else {
     ++*s.row;
   }
+}
+// The cursor to column 0 of the next line.
+void toNextLine(EditSession &s) {
+  *s.column = s.originColumn;
+  toLineBelow(s);
 }
 // Up one line keeping the column, scrolling at the top row.
 void toPreviousLine(EditSession &s) {
@@ -145,6 +176,11 @@ void toPreviousLine(EditSession &s) {
   } else {
     --*s.row;
   }
+}
+// Onto the last place of the line above (a step left from a line's start).
+void toEndOfPreviousLine(EditSession &s) {
+  toPreviousLine(s);
+  *s.column = s.originColumn + lineLength(s, *s.line) - 1;
 }
 void toPageAt(EditSession &s, int first) {
   *s.line = first;
@@ -296,12 +332,7 @@ Step downKey(EditSession &s) {
   const int current = lineLength(s, *s.line);
   const int next = current != 0 ? lineLength(s, *s.line + 1) : 0;
   if (next != 0) {
-    ++*s.line;
-    if (*s.row >= lastRow(s)) {
-      scrolledUp(s);
-    } else {
-      ++*s.row;
-    }
+    toLineBelow(s);
     const int start = lineStart(s, *s.line);
     int column = c;
     if (next <= c) {
@@ -356,12 +387,20 @@ Step leftKey(EditSession &s) {
   }
   --editor.position;
   if (columnInLine(s) == 0) {
-    toPreviousLine(s);
-    *s.column = s.originColumn + lineLength(s, *s.line) - 1;
+    toEndOfPreviousLine(s);
   } else {
     --*s.column;
   }
   return Step::kGoOn;
+}
+
+// PgUp, PgDn: the page from display line `first`, on a cleared text area
+// with the item's marks.
+void turnPageTo(EditSession &s, int first) {
+  toPageAt(s, first);
+  clearTextArea(s, s.schedule ? 328 : 280);
+  redrawFrom(s, *s.line);
+  drawMarks(s);
 }
 
 Step pageUpKey(EditSession &s) {
@@ -372,10 +411,7 @@ Step pageUpKey(EditSession &s) {
   if (first <= 0) {
     return Step::kGoOn;
   }
-  toPageAt(s, std::max(0, first - s.rows));
-  clearTextArea(s, s.schedule ? 328 : 280);
-  redrawFrom(s, *s.line);
-  drawMarks(s);
+  turnPageTo(s, std::max(0, first - s.rows));
   return Step::kGoOn;
 }
 
@@ -385,10 +421,7 @@ Step pageDownKey(EditSession &s) {
   }
   const int target = firstLine(s) + s.rows;
   if (lineLength(s, target) != 0) {
-    toPageAt(s, target);
-    clearTextArea(s, s.schedule ? 328 : 280);
-    redrawFrom(s, *s.line);
-    drawMarks(s);
+    turnPageTo(s, target);
     return Step::kGoOn;
   }
   if (s.schedule && editor.alarmSet && target >= 2 && lineLength(s, target - 1) != 0) {
@@ -452,8 +485,7 @@ Step backspaceKey(EditSession &s) {
   shrinkExtent(s);
   --editor.position;
   if (c == 0) {
-    toPreviousLine(s);
-    *s.column = s.originColumn + lineLength(s, *s.line) - 1;
+    toEndOfPreviousLine(s);
   } else {
     --*s.column;
   }
@@ -614,26 +646,4 @@ int runEditSession(EditSession &session) {
   *session.endedByMouse = 0;
   session.extent = std::clamp(session.extent, 0, session.limit);
   return run(session);
-}
-
-void drawEditLine(const EditSession &s, int line, int firstLine) {
-  const int row = s.originRow + line - firstLine;
-  if (line < 0 || row < s.originRow || row >= s.originRow + s.rows) {
-    return;
-  }
-  const uint8_t *lengths = s.lines->length;
-  int start = 0;
-  int i = 0;
-  for (; i < line && i < kLineLengthsSize && lengths[i] != 0; ++i) {
-    start += lengths[i];
-  }
-  const int length = i == line && line < kLineLengthsSize ? std::min<int>(lengths[line], s.width) : 0;
-  uint8_t cells[kCardLineWidth] = {};
-  const int width = std::min(s.width, kCardLineWidth);
-  for (int k = 0; k < width; ++k) {
-    const int at = start + k;
-    uint8_t b = k < length && at < s.limit ? s.item->text[at] : 0;
-    cells[k] = b == 0 ? ' ' : (s.masked ? kPasswordMask : b);
-  }
-  drawTextN(s.originColumn * 8, 336 - row * 14, cells, width, kWhite, kBlack);
 }

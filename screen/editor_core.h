@@ -19,8 +19,3 @@ struct EditSession {
 
 // Runs the editor loop; the new extent, or -1 for the search line's hand-over.
 int runEditSession(EditSession &session);
-
-// One display line in the text area, the way the editor prints it: colour 1
-// on 0 from the origin column, separators as their glyphs, blanks to the
-// line width.  Nothing when the line's row is outside the text area.
-void drawEditLine(const EditSession &session, int line, int firstLine);
