@@ -20,8 +20,6 @@ void resetCardDriver() { cardDriver = CardDriverState{}; }
 
 namespace {
 
-bool typedCharacter(KeyCode key) { return (key >= 32 && key <= 126) || (key >= 160 && key <= 245); }
-
 const CardModeTable *tableOf(int mode) {
   switch (mode) {
     case 1:
@@ -146,7 +144,7 @@ CardEvent nextEvent() {
       flashScrollButton(event.choice.scroll);
     }
   }
-  if (event.key != 0 && typedCharacter(event.key)) {
+  if (event.key != 0 && isTypedCharacter(event.key)) {
     event.character = event.key;
   }
   return event;

@@ -14,6 +14,8 @@ bool inSchedule() { return frameState.currentMode == kModeSchedule; }
 
 }  // namespace
 
+bool isTypedCharacter(KeyCode key) { return (key >= 32 && key <= 126) || (key >= 160 && key <= 245); }
+
 bool editorHandOver() {
   return frameState.dataInState != 0 || editor.resultListShown != 0 ||
          (editor.indexPageShown != 0 && editor.itemCurrent != 0) ||
@@ -46,20 +48,11 @@ int editorTextRows() { return inSchedule() ? frameState.dataLines - 1 : frameSta
 
 int editText(int *column, int *row, int *line, int extent, int width, int *endKey, int *endedByMouse,
              LineLengths *lines, ItemBuffer *item) {
-  EditSession session;
+  EditSession session = editSessionOf(column, row, line, extent, width, endKey, endedByMouse, lines, item);
   session.schedule = inSchedule();
   session.originColumn = editorOriginColumn();
   session.originRow = editorOriginRow();
   session.rows = editorTextRows();
-  session.width = width;
   session.view = &editor.view;
-  session.item = item;
-  session.lines = lines;
-  session.column = column;
-  session.row = row;
-  session.line = line;
-  session.extent = extent;
-  session.endKey = endKey;
-  session.endedByMouse = endedByMouse;
   return runEditSession(session);
 }

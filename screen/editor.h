@@ -50,6 +50,9 @@ struct EditorState {
 extern EditorState editor;
 void resetEditor();
 
+// The keys that type a character: printable ASCII and the organizer's own
+// characters from 160 on.
+bool isTypedCharacter(KeyCode key);
 // The search line's hand-over condition as editText tests it.
 bool editorHandOver();
 // Rebuilds editor.lineLabels from LineLengths and the text.

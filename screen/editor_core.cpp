@@ -27,8 +27,6 @@ constexpr int kCommandPage2F3 = 20;
 
 bool isSeparator(uint8_t b) { return b == kFieldSeparator || b == kLineBreak; }
 
-bool isTypedCharacter(KeyCode key) { return (key >= 32 && key <= 126) || (key >= 160 && key <= 245); }
-
 // --- the text ---------------------------------------------------------
 uint8_t byteAt(EditSession &s, int i) { return i >= 0 && i < s.limit ? s.item->text[i] : 0; }
 bool emptyText(EditSession &s) { return editor.position == 0 && byteAt(s, 0) == 0; }
@@ -640,6 +638,21 @@ int run(EditSession &s) {
 }
 
 }  // namespace
+
+EditSession editSessionOf(int *column, int *row, int *line, int extent, int width, int *endKey,
+                          int *endedByMouse, LineLengths *lines, ItemBuffer *item) {
+  EditSession session;
+  session.width = width;
+  session.item = item;
+  session.lines = lines;
+  session.column = column;
+  session.row = row;
+  session.line = line;
+  session.extent = extent;
+  session.endKey = endKey;
+  session.endedByMouse = endedByMouse;
+  return session;
+}
 
 int runEditSession(EditSession &session) {
   *session.endKey = 0;

@@ -17,5 +17,9 @@ struct EditSession {
   int *endKey = nullptr, *endedByMouse = nullptr;
 };
 
+// A session on the caller's cursor, text and results (editText's arguments),
+// with the default rules; the caller sets the rest before running it.
+EditSession editSessionOf(int *column, int *row, int *line, int extent, int width, int *endKey,
+                          int *endedByMouse, LineLengths *lines, ItemBuffer *item);
 // Runs the editor loop; the new extent, or -1 for the search line's hand-over.
 int runEditSession(EditSession &session);

@@ -15,8 +15,6 @@ namespace {
 
 bool isBlank(uint8_t b) { return b == ' ' || b == 0; }
 
-bool isTypedCharacter(KeyCode key) { return (key >= 32 && key <= 126) || (key >= 160 && key <= 245); }
-
 void printCells(int column, int row, const uint8_t *bytes, int count) {
   drawTextN(column * 8, 336 - row * 14, bytes, count, kWhite, kBlack);
 }
@@ -211,21 +209,12 @@ int editBoundedText(int *column, int *row, int *line, int extent, int width, int
   for (uint8_t &label : editor.lineLabels) {
     label = kNoLineLabel;
   }
-  EditSession session;
+  EditSession session = editSessionOf(column, row, line, extent, width, endKey, endedByMouse, lines, item);
   session.limit = limit;
   session.bounded = true;
   session.masked = editor.editKind == kEditDataInput;
   session.originColumn = 36;
   session.originRow = 6;
   session.rows = frameState.dataLines;
-  session.width = width;
-  session.item = item;
-  session.lines = lines;
-  session.column = column;
-  session.row = row;
-  session.line = line;
-  session.extent = extent;
-  session.endKey = endKey;
-  session.endedByMouse = endedByMouse;
   return runEditSession(session);
 }
