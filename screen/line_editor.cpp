@@ -51,6 +51,9 @@ void setCursorColour(int colour) {
   input.cursorColour = colour;
 }
 
+// The cursor turns red over the last ten places of the item's text.
+void setCursorColourAt(int position) { setCursorColour(position >= 374 ? kRed : kWhite); }
+
 }  // namespace
 
 int editLine(int column, int row, int startLength, int n, int *endKey, int *endedByMouse, uint8_t *text) {
@@ -70,9 +73,8 @@ int editLine(int column, int row, int startLength, int n, int *endKey, int *ende
     i = std::min(startLength, n - 1);
   }
   int &p = editor.position;
-  setCursorColour(p >= 374 ? kRed : kWhite);
+  setCursorColourAt(p);
 
-  int result = 0;
   for (;;) {
     if (pollClick()) {
       *endKey = -1;
@@ -86,18 +88,17 @@ int editLine(int column, int row, int startLength, int n, int *endKey, int *ende
       continue;
     }
     if (isTypedCharacter(key)) {
+      text[i] = static_cast<uint8_t>(key);
       if (editor.editKind == kEditSearchLine && lineHandOver()) {
-        text[i] = static_cast<uint8_t>(key);
         *endKey = key;
         setCursorColour(kWhite);
         return -1;
       }
-      text[i] = static_cast<uint8_t>(key);
       printCells(column + i, row, text + i, 1);
       if (i + 1 < n && p + 1 < kEditTextSize) {
         ++i;
         ++p;
-        setCursorColour(p >= 374 ? kRed : kWhite);
+        setCursorColourAt(p);
       } else if (p + 1 < kEditTextSize) {
         *endKey = 0;  // the line is full: the caller goes on to the next field
         break;
@@ -177,14 +178,13 @@ int editLine(int column, int row, int startLength, int n, int *endKey, int *ende
         if (i == 0) {
           continue;
         }
+        // Behind the text there is nothing to pull back: the place left of
+        // the cursor is blank already, and the cursor only moves.
         const int length = textLengthWithin(text, n);
         if (i <= length) {
           std::memmove(text + i - 1, text + i, length - i + 1);
           printCells(column + i - 1, row, text + i - 1, length - i);
           printCells(column + length - 1, row, reinterpret_cast<const uint8_t *>(" "), 1);
-        } else {
-          // Behind the text there is nothing to pull back; the place left
-          // of the cursor is blank already.
         }
         --i;
         --p;
@@ -195,10 +195,8 @@ int editLine(int column, int row, int startLength, int n, int *endKey, int *ende
     }
     break;
   }
-  result = resultLength(text, n);
   setCursorColour(kWhite);
-  input.cursorColour = kWhite;
-  return result;
+  return resultLength(text, n);
 }
 
 int editBoundedText(int *column, int *row, int *line, int extent, int width, int *endKey, int *endedByMouse,
