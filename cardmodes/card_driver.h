@@ -76,7 +76,8 @@ void redrawSearchLine();
 // --- the index view (card_driver_index.cpp) --------------------------------
 void enterIndexView(int fromEnd);
 void drawIndexPage();
-void drawIndexRow(int position, int row, int background);
+// One index line with its mark symbol, for a record already in hand.
+void drawIndexRecord(const uint8_t *record, int mark, int row, int background);
 int moveInIndex(int scroll);
 int scrollFromHome(int scroll);
 // The index from `top` with the item at `position` current; the item shown
@@ -89,6 +90,11 @@ void loadShownItem(const uint8_t *record, int mark);
 void drawItemArea();
 void scrollItem(int scroll);
 void drawItemLabels(int firstLine);
+// Where display line `line` of itemText starts in its text.
+int itemLineStart(int line);
+// Field `field`'s label right-aligned in the label column on text row `row`;
+// nothing for kNoLineLabel or a field the mode has no label for.
+void printFieldLabel(int field, int row);
 
 // --- the result list (card_driver_results.cpp) ------------------------------
 int runSearchCommand(int command);

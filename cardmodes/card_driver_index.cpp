@@ -17,6 +17,14 @@ constexpr int kNoRecordBox = 2;
 int lines() { return frameState.listLines; }
 int items() { return itemStore.itemCount; }
 
+void drawIndexRow(int position, int row, int background) {
+  uint8_t record[kItemSize];
+  if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
+    return;
+  }
+  drawIndexRecord(record, markFlag(position), row, background);
+}
+
 // Makes `current` (1-based) current with the page starting at `top`,
 // repainting only the two rows when the page stays.
 void changeCurrent(int current, int top) {
@@ -32,7 +40,8 @@ void changeCurrent(int current, int top) {
   if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
     return;
   }
-  loadShownItem(record, markFlag(position));
+  const int mark = markFlag(position);
+  loadShownItem(record, mark);
   if (!cardDriver.dataPanelShown) {
     openDataPanel(0);
     drawIndexPage();
@@ -49,7 +58,7 @@ void changeCurrent(int current, int top) {
         drawIndexRow(oldCurrent - 1, 3 + oldRow, kBlack);
       }
       paintIndexRow(3 + cardDriver.currentRow, kBlue);
-      drawIndexRow(position, 3 + cardDriver.currentRow, kBlue);
+      drawIndexRecord(record, mark, 3 + cardDriver.currentRow, kBlue);
     }
   }
   cardDriver.panelView = kPanelItem;
@@ -63,12 +72,7 @@ void redrawPageWithoutCurrent(int top) {
 
 }  // namespace
 
-void drawIndexRow(int position, int row, int background) {
-  uint8_t record[kItemSize];
-  if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
-    return;
-  }
-  const int mark = markFlag(position);
+void drawIndexRecord(const uint8_t *record, int mark, int row, int background) {
   if (mark != 0) {
     drawMarkSymbol(8, cellBottom(row), 1, background);
   }

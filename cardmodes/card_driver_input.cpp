@@ -18,14 +18,6 @@ constexpr int kOriginColumn = 36, kOriginRow = 6;
 int rows() { return frameState.dataLines; }
 bool inputPanel() { return cardDriver.panelView == kPanelInput; }
 
-int lineStart(int line) {
-  int start = 0;
-  for (int k = 0; k < line && k < kLineLengthsSize && itemText.lineLengths.length[k] != 0; ++k) {
-    start += itemText.lineLengths.length[k];
-  }
-  return start;
-}
-
 int lineCount() {
   int k = 0;
   while (k < kLineLengthsSize && itemText.lineLengths.length[k] != 0) {
@@ -44,7 +36,7 @@ void drawTextLine(int line, int first) {
     return;
   }
   uint8_t cells[kCardLineWidth];
-  const int start = lineStart(line);
+  const int start = itemLineStart(line);
   const int length = line < kLineLengthsSize ? std::min<int>(itemText.lineLengths.length[line], kCardLineWidth) : 0;
   for (int k = 0; k < kCardLineWidth; ++k) {
     const int at = start + k;
@@ -56,15 +48,7 @@ void drawTextLine(int line, int first) {
     return;
   }
   drawBox(143, cellBottom(row), 266, cellBottom(row) + 13, kCyan, 1);
-  const int field = line < kLineLabelCount ? editor.lineLabels[line] : kNoLineLabel;
-  const CardModeTable *table = cardDriver.table;
-  if (field != kNoLineLabel && table->labels != nullptr && field < table->fieldCount) {
-    const char *label = table->labels[field];
-    const int labelLength = static_cast<int>(strnlen(label, kLabelSize - 1));
-    char text[kLabelSize] = {};
-    std::memcpy(text, label, labelLength);
-    printAt(33 - labelLength, row, text, kWhite, kCyan);
-  }
+  printFieldLabel(line < kLineLabelCount ? editor.lineLabels[line] : kNoLineLabel, row);
 }
 
 void drawMarks() {
@@ -139,6 +123,21 @@ void resplit() {
   buildLineLabels(&itemText.lineLengths, &itemText.itemBuffer);
 }
 
+// The data panel with the input title, the input active in it.
+void showInputPanel() {
+  if (!cardDriver.dataPanelShown) {
+    openDataPanel(1);
+    if (cardDriver.listView == kListIndex) {
+      drawIndexPage();
+    }
+  } else {
+    setDataPanelTitle(1);
+  }
+  cardDriver.panelView = kPanelInput;
+  cardDriver.inputActive = 1;
+  redrawInput();
+}
+
 }  // namespace
 
 void installEditorView() {
@@ -204,17 +203,7 @@ void openInputView(int character) {
     cardDriver.inputMark = 0;
   }
   cardDriver.searchLineActive = 0;
-  if (!cardDriver.dataPanelShown) {
-    openDataPanel(1);
-    if (cardDriver.listView == kListIndex) {
-      drawIndexPage();
-    }
-  } else {
-    setDataPanelTitle(1);
-  }
-  cardDriver.panelView = kPanelInput;
-  cardDriver.inputActive = 1;
-  redrawInput();
+  showInputPanel();
 }
 
 void openInputWithItem(int position, int asCopy) {
@@ -239,17 +228,7 @@ void openInputWithItem(int position, int asCopy) {
   cardDriver.loadedForEdit = 1;
   cardDriver.inputMark = static_cast<int16_t>(mark);
   cardDriver.extent = textEnd();
-  if (!cardDriver.dataPanelShown) {
-    openDataPanel(1);
-    if (cardDriver.listView == kListIndex) {
-      drawIndexPage();
-    }
-  } else {
-    setDataPanelTitle(1);
-  }
-  cardDriver.panelView = kPanelInput;
-  cardDriver.inputActive = 1;
-  redrawInput();
+  showInputPanel();
 }
 
 void inputNext() {

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kScrollPageUp = 11, kScrollUp = 12, kScrollDown = 13, kScrollPageDown = 14;
 
-int lineStart(int line) {
+}  // namespace
+
+int itemLineStart(int line) {
   int start = 0;
   for (int k = 0; k < line && k < kLineLengthsSize && itemText.lineLengths.length[k] != 0; ++k) {
     start += itemText.lineLengths.length[k];
@@ -19,7 +21,17 @@ int lineStart(int line) {
   return start;
 }
 
-}  // namespace
+void printFieldLabel(int field, int row) {
+  const CardModeTable *table = cardDriver.table;
+  if (field == kNoLineLabel || table->labels == nullptr || field >= table->fieldCount) {
+    return;
+  }
+  const char *label = table->labels[field];
+  const int length = static_cast<int>(strnlen(label, kLabelSize - 1));
+  char text[kLabelSize] = {};
+  std::memcpy(text, label, length);
+  printAt(33 - length, row, text, kWhite, kCyan);
+}
 
 void loadShownItem(const uint8_t *record, int mark) {
   std::memset(&itemText.itemBuffer, 0, sizeof itemText.itemBuffer);
@@ -31,21 +43,12 @@ void loadShownItem(const uint8_t *record, int mark) {
 }
 
 void drawItemLabels(int firstLine) {
-  const CardModeTable *table = cardDriver.table;
   for (int i = 0; i < frameState.dataLines; ++i) {
     const int line = firstLine + i;
     if (line >= kLineLabelCount) {
       break;
     }
-    const int field = editor.lineLabels[line];
-    if (field == kNoLineLabel || table->labels == nullptr || field >= table->fieldCount) {
-      continue;
-    }
-    const char *label = table->labels[field];
-    const int length = static_cast<int>(strnlen(label, kLabelSize - 1));
-    char text[kLabelSize] = {};
-    std::memcpy(text, label, length);
-    printAt(33 - length, 6 + i, text, kWhite, kCyan);
+    printFieldLabel(editor.lineLabels[line], 6 + i);
   }
 }
 
@@ -54,7 +57,7 @@ void drawItemArea() {
   fillLabelColumn();
   drawBox(267, bottom, 545, 265, kBlack, 1);
   const uint8_t *text = itemText.itemBuffer.text;
-  int start = lineStart(cardDriver.dataFirst);
+  int start = itemLineStart(cardDriver.dataFirst);
   for (int i = 0; i < frameState.dataLines; ++i) {
     const int line = cardDriver.dataFirst + i;
     if (line >= cardDriver.dataTotal) {

@@ -19,10 +19,7 @@ void drawHitRow(int slot, int background) {
   if (background != kBlack) {
     paintIndexRow(row, background);
   }
-  if (hitWindow.mark[slot] != 0) {
-    drawMarkSymbol(8, cellBottom(row), 1, background);
-  }
-  cardDriver.table->drawIndexLine(hitWindow.record[slot], hitWindow.mark[slot], row, indexTextWidth(), background);
+  drawIndexRecord(hitWindow.record[slot], hitWindow.mark[slot], row, background);
 }
 
 void showCurrentHit(bool redrawList, int previous) {
