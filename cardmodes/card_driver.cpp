@@ -123,15 +123,34 @@ void endMode() {
   setTextCursorVisible(0);
 }
 
+}  // namespace
+
 // --- events -----------------------------------------------------------------
+
+bool inputOpen() { return cardDriver.inputActive && cardDriver.panelView == kPanelInput; }
+
+bool searchLineOpen() { return cardDriver.searchLineActive && cardDriver.panelView == kPanelSearch; }
+
+void startTyping(int character) {
+  if (frameState.dataInState != 0) {
+    openInputView(character);
+    return;
+  }
+  if (cardDriver.listView == kListResults || cardDriver.panelView != kPanelSearch) {
+    showHomeView();
+  }
+  startSearchLine(character);
+}
+
+namespace {
 
 CardEvent nextEvent() {
   CardEvent event;
-  if (cardDriver.inputActive && cardDriver.panelView == kPanelInput) {
+  if (inputOpen()) {
     runInputEditor(&event, 0);
     return event;
   }
-  if (cardDriver.searchLineActive && cardDriver.panelView == kPanelSearch) {
+  if (searchLineOpen()) {
     runInputEditor(&event, 1);
     return event;
   }
@@ -148,20 +167,6 @@ CardEvent nextEvent() {
     event.character = event.key;
   }
   return event;
-}
-
-// A typed character with no line under typing: in the IN state it starts a
-// new item, else a new search line (from the home view when an item or a
-// result list covers the search panel).
-void startTyping(int character) {
-  if (frameState.dataInState != 0) {
-    openInputView(character);
-    return;
-  }
-  if (cardDriver.listView == kListResults || cardDriver.panelView != kPanelSearch) {
-    showHomeView();
-  }
-  startSearchLine(character);
 }
 
 bool combineWorks() { return cardDriver.table->combineAllowed != 0 && cardDriver.loadedForEdit == 0; }
@@ -207,8 +212,6 @@ void switchInOut() {
 }
 
 namespace {
-
-bool inputOpen() { return cardDriver.inputActive && cardDriver.panelView == kPanelInput; }
 
 int obeyCommand(int command) {
   switch (command) {

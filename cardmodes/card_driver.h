@@ -136,6 +136,14 @@ void changeDataSetFiles();
 void switchInOut();
 
 // --- events (card_driver.cpp) ---------------------------------------------
+// A line is under typing: the input in the data panel, the search line in
+// the search panel.
+bool inputOpen();
+bool searchLineOpen();
+// A typed character with no line under typing: in the IN state it starts a
+// new item, else a new search line (from the home view when an item or a
+// result list covers the search panel).
+void startTyping(int character);
 // What a not-found box returned: obeys a mode choice, clears, or starts a new
 // search line; 0 when the mode goes on, else the next ModeId.
 int afterNotFoundBox(int result);

@@ -34,24 +34,17 @@ void insertCode(int code) {
   if (code == 0) {
     return;
   }
-  const bool typing = (cardDriver.inputActive && cardDriver.panelView == kPanelInput) ||
-                      (cardDriver.searchLineActive && cardDriver.panelView == kPanelSearch);
-  if (typing) {
+  if (inputOpen() || searchLineOpen()) {
     insertCharacterAtCursor(static_cast<uint8_t>(code));
-  } else if (frameState.dataInState != 0) {
-    openInputView(code);
   } else {
-    if (cardDriver.listView == kListResults || cardDriver.panelView != kPanelSearch) {
-      showHomeView();
-    }
-    startSearchLine(code);
+    startTyping(code);
   }
 }
 
 }  // namespace
 
 int runFunctionCommand() {
-  const bool editing = cardDriver.inputActive && cardDriver.panelView == kPanelInput && cardDriver.extent > 0;
+  const bool editing = inputOpen() && cardDriver.extent > 0;
   const int entry = functionMenu(editing ? kMenuEditing : cardDriver.table->mode);
   switch (entry) {
     case kFnUnmarkedDelete:
