@@ -86,6 +86,21 @@ int readRecord(int handle, int mode, uint8_t *record) {
   return got == kTitleRecordSize && record[0] != 0xFF ? 1 : 0;
 }
 
+// Opens the title file for reading and writing, making it when it is not
+// there yet; *created tells which.  One that exists but cannot be opened is
+// left alone, so the other mode's titles in it survive.  The DOS error.
+int openOrCreateTitleFile(int *handle, bool *created) {
+  *created = false;
+  criticalErrorCode = -1;
+  int error = dosOpen(titleFilePath(), kDosReadWrite, handle);
+  if (error == kDosFileNotFound) {
+    criticalErrorCode = -1;
+    error = dosCreateNew(titleFilePath(), kDosNormalAttribute, handle);
+    *created = error == 0;
+  }
+  return error;
+}
+
 // --- MESSAGE EDIT ----------------------------------------------------------
 
 struct MessageEdit {
@@ -123,15 +138,7 @@ void startTitles(MessageEdit &edit) {
 void readTitles(MessageEdit &edit) {
   startTitles(edit);
   int handle = -1;
-  criticalErrorCode = -1;
-  int error = dosOpen(titleFilePath(), kDosReadWrite, &handle);
-  if (error == kDosFileNotFound) {
-    // A file that is not there yet is made now; one that exists but cannot
-    // be opened is left alone, so the other mode's titles in it survive.
-    criticalErrorCode = -1;
-    error = dosCreateNew(titleFilePath(), kDosNormalAttribute, &handle);
-    edit.created = error == 0;
-  }
+  const int error = openOrCreateTitleFile(&handle, &edit.created);
   if (error != 0) {
     reportTitleFileError(error, kDiskOpen);
     return;
@@ -165,6 +172,32 @@ bool writeAt(int handle, int32_t offset, const uint8_t *bytes, uint16_t count) {
   return true;
 }
 
+// The mode's record into the title file; failures are reported.
+void writeTitleRecord(int mode, const uint8_t *record) {
+  int handle = -1;
+  bool created = false;
+  const int error = openOrCreateTitleFile(&handle, &created);
+  if (error != 0) {
+    reportTitleFileError(error, kDiskOpen);
+    return;
+  }
+  uint32_t size = 0;
+  criticalErrorCode = -1;
+  dosSeek(handle, 0, kDosSeekEnd, &size);
+  bool ok = true;
+  if (mode == kModeBusinessCard && size < static_cast<uint32_t>(kTitleRecordSize)) {
+    // No TELEPHONE record before ours yet: an empty one, so that a gap of
+    // zeros is never read as six empty titles.
+    uint8_t empty[kTitleRecordSize] = {0xFF};
+    ok = writeAt(handle, 0, empty, kTitleRecordSize);
+  }
+  if (ok) {
+    writeAt(handle, recordOffset(mode), record, kTitleRecordSize);
+  }
+  criticalErrorCode = -1;
+  dosClose(handle);
+}
+
 void storeTitles(MessageEdit &edit) {
   uint8_t record[kTitleRecordSize] = {};
   for (int k = 0; k < kFreeTitleCount; ++k) {
@@ -176,32 +209,7 @@ void storeTitles(MessageEdit &edit) {
     std::memcpy(record + k * kTitleFieldSize, edit.titles[k], kTitleFieldSize);
   }
   // The labels change for this run even when the file cannot take them.
-  int handle = -1;
-  criticalErrorCode = -1;
-  int error = dosOpen(titleFilePath(), kDosReadWrite, &handle);
-  if (error == kDosFileNotFound) {
-    criticalErrorCode = -1;
-    error = dosCreateNew(titleFilePath(), kDosNormalAttribute, &handle);
-  }
-  if (error != 0) {
-    reportTitleFileError(error, kDiskOpen);
-  } else {
-    uint32_t size = 0;
-    criticalErrorCode = -1;
-    dosSeek(handle, 0, kDosSeekEnd, &size);
-    bool ok = true;
-    if (edit.mode == kModeBusinessCard && size < static_cast<uint32_t>(kTitleRecordSize)) {
-      // No TELEPHONE record before ours yet: an empty one, so that a gap of
-      // zeros is never read as six empty titles.
-      uint8_t empty[kTitleRecordSize] = {0xFF};
-      ok = writeAt(handle, 0, empty, kTitleRecordSize);
-    }
-    if (ok) {
-      writeAt(handle, recordOffset(edit.mode), record, kTitleRecordSize);
-    }
-    criticalErrorCode = -1;
-    dosClose(handle);
-  }
+  writeTitleRecord(edit.mode, record);
   if (functionMenuState.redrawLabels != nullptr) {
     functionMenuState.redrawLabels();
   }

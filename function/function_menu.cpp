@@ -78,7 +78,7 @@ void highlight(int position, int entry) {
 }
 
 // The position picked by a digit or a click, -1 for anything else.
-int pickedPosition(KeyCode key, const MenuChoice &) {
+int pickedPosition(KeyCode key) {
   if (key >= '0' && key <= '9') {
     return key - '0';
   }
@@ -92,7 +92,7 @@ int pickedPosition(KeyCode key, const MenuChoice &) {
 }
 
 // What a picked entry does before the menu returns it.
-int carryOut(int mode, int entry) {
+int carryOut(int entry) {
   switch (entry) {
     case kFnUnmarkedDelete:
       if (frameState.currentMode == kModeSchedule) {
@@ -112,7 +112,6 @@ int carryOut(int mode, int entry) {
     case kFnFileChange:
       return changeFileName() == 0 ? entry : -1;
     default:
-      (void)mode;
       return entry;
   }
 }
@@ -180,13 +179,13 @@ int functionMenu(int mode) {
     if (isEscape(key, choice) || choice.command == kCommandFunction) {
       break;
     }
-    const int position = pickedPosition(key, choice);
+    const int position = pickedPosition(key);
     const int entry = functionLayoutEntry(mode, position);
     if (entry == kNone) {
       continue;
     }
     highlight(position, entry);
-    result = carryOut(mode, entry);
+    result = carryOut(entry);
     break;
   }
   if (saved) {
