@@ -74,7 +74,6 @@ void startSearchLine(int character);
 void redrawSearchLine();
 
 // --- the index view (card_driver_index.cpp) --------------------------------
-void enterIndexView(int fromEnd);
 void drawIndexPage();
 // One index line with its mark symbol, for a record already in hand.
 void drawIndexRecord(const uint8_t *record, int mark, int row, int background);
@@ -89,7 +88,6 @@ int clickIndexLine(ScreenPoint point);
 void loadShownItem(const uint8_t *record, int mark);
 void drawItemArea();
 void scrollItem(int scroll);
-void drawItemLabels(int firstLine);
 // Where display line `line` of itemText starts in its text.
 int itemLineStart(int line);
 // Field `field`'s label right-aligned in the label column on text row `row`;
@@ -98,7 +96,6 @@ void printFieldLabel(int field, int row);
 
 // --- the result list (card_driver_results.cpp) ------------------------------
 int runSearchCommand(int command);
-void drawResultList();
 void moveInResults(int scroll);
 // Closes the list: the current hit (or the first) on the top row of the
 // ordinary index, current; the data panel shown only when asked.

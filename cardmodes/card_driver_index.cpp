@@ -70,6 +70,20 @@ void redrawPageWithoutCurrent(int top) {
   drawIndexPage();
 }
 
+void enterIndexView(int fromEnd) {
+  closeResults();
+  drawCardFrame();
+  drawSearchTitle();
+  clearSearchLine();
+  cardDriver.inputActive = 0;
+  cardDriver.listView = kListIndex;
+  cardDriver.indexOrder = fromEnd ? kOrderFromEnd : kOrderFromTop;
+  cardDriver.current = 0;
+  cardDriver.currentRow = 0;
+  cardDriver.top = fromEnd ? std::max(0, items() - lines()) : 0;
+  drawIndexPage();
+}
+
 }  // namespace
 
 void drawIndexRecord(const uint8_t *record, int mark, int row, int background) {
@@ -94,20 +108,6 @@ void drawIndexPage() {
   if (cardDriver.current > 0) {
     cardDriver.currentRow = cardDriver.current - cardDriver.top;
   }
-}
-
-void enterIndexView(int fromEnd) {
-  closeResults();
-  drawCardFrame();
-  drawSearchTitle();
-  clearSearchLine();
-  cardDriver.inputActive = 0;
-  cardDriver.listView = kListIndex;
-  cardDriver.indexOrder = fromEnd ? kOrderFromEnd : kOrderFromTop;
-  cardDriver.current = 0;
-  cardDriver.currentRow = 0;
-  cardDriver.top = fromEnd ? std::max(0, items() - lines()) : 0;
-  drawIndexPage();
 }
 
 void showIndexAround(int top, int position, int openPanel) {

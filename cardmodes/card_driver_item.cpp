@@ -11,6 +11,16 @@ namespace {
 
 constexpr int kScrollPageUp = 11, kScrollUp = 12, kScrollDown = 13, kScrollPageDown = 14;
 
+void drawItemLabels(int firstLine) {
+  for (int i = 0; i < frameState.dataLines; ++i) {
+    const int line = firstLine + i;
+    if (line >= kLineLabelCount) {
+      break;
+    }
+    printFieldLabel(editor.lineLabels[line], 6 + i);
+  }
+}
+
 }  // namespace
 
 int itemLineStart(int line) {
@@ -40,16 +50,6 @@ void loadShownItem(const uint8_t *record, int mark) {
   buildLineLabels(&itemText.lineLengths, &itemText.itemBuffer);
   cardDriver.dataFirst = 0;
   cardDriver.shownMark = static_cast<int16_t>(mark != 0);
-}
-
-void drawItemLabels(int firstLine) {
-  for (int i = 0; i < frameState.dataLines; ++i) {
-    const int line = firstLine + i;
-    if (line >= kLineLabelCount) {
-      break;
-    }
-    printFieldLabel(editor.lineLabels[line], 6 + i);
-  }
 }
 
 void drawItemArea() {

@@ -22,6 +22,14 @@ void drawHitRow(int slot, int background) {
   drawIndexRecord(hitWindow.record[slot], hitWindow.mark[slot], row, background);
 }
 
+void drawResultList() {
+  drawIndexTitle();
+  clearIndexList();
+  for (int slot = 0; slot < hitWindow.count; ++slot) {
+    drawHitRow(slot, slot == hitWindow.current ? kBlue : kBlack);
+  }
+}
+
 void showCurrentHit(bool redrawList, int previous) {
   const int slot = hitWindow.current;
   if (slot < 0 || slot >= hitWindow.count) {
@@ -75,14 +83,6 @@ void closeResults() {
   }
   hitWindow.count = 0;
   hitWindow.current = -1;
-}
-
-void drawResultList() {
-  drawIndexTitle();
-  clearIndexList();
-  for (int slot = 0; slot < hitWindow.count; ++slot) {
-    drawHitRow(slot, slot == hitWindow.current ? kBlue : kBlack);
-  }
 }
 
 int runSearchCommand(int command) {
