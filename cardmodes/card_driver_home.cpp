@@ -1,5 +1,6 @@
 // The home view with the mode's counters, and the search line typed in the
 // search panel beside it.
+#include <algorithm>
 #include <cstring>
 
 #include "cardmodes/card_driver.h"
@@ -49,9 +50,9 @@ void redrawSearchLine() {
   if (cardDriver.panelView != kPanelSearch) {
     return;
   }
-  const int first = cardDriver.line - (cardDriver.row - 6);
+  const int first = std::max(0, cardDriver.line - (cardDriver.row - 6));
   installEditorView();
   if (editor.view.redrawFrom != nullptr) {
-    editor.view.redrawFrom(first < 0 ? 0 : first, first < 0 ? 0 : first);
+    editor.view.redrawFrom(first, first);
   }
 }

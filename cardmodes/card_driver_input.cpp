@@ -123,6 +123,21 @@ void resplit() {
   buildLineLabels(&itemText.lineLengths, &itemText.itemBuffer);
 }
 
+// After the text changed under the cursor: the lines split again, the cursor
+// to text position p, and the text area drawn again (cleared first in the
+// data panel when it scrolled).
+void resplitWithCursorAt(int p) {
+  resplit();
+  const int before = firstShownLine();
+  placeCursorAt(p);
+  const int after = firstShownLine();
+  if (after != before && inputPanel()) {
+    clearTextArea();
+    fillLabelColumn();
+  }
+  redrawAll(after);
+}
+
 // The data panel with the input title, the input active in it.
 void showInputPanel() {
   if (!cardDriver.dataPanelShown) {
@@ -253,15 +268,7 @@ void inputNext() {
     cardDriver.extent = std::max(cardDriver.extent, end + 1);
     next = end + 1;
   }
-  resplit();
-  const int before = firstShownLine();
-  placeCursorAt(next);
-  const int after = firstShownLine();
-  if (after != before) {
-    clearTextArea();
-    fillLabelColumn();
-  }
-  redrawAll(after);
+  resplitWithCursorAt(next);
 }
 
 void inputMarkToggle() {
@@ -296,15 +303,7 @@ void insertCharacterAtCursor(uint8_t character) {
   std::memmove(text + p + 1, text + p, kItemSize - 1 - p);
   text[p] = character;
   cardDriver.extent = std::min(kItemSize, std::max(cardDriver.extent, textEnd()));
-  resplit();
-  const int before = firstShownLine();
-  placeCursorAt(std::min(p + 1, kItemSize - 1));
-  const int after = firstShownLine();
-  if (after != before && inputPanel()) {
-    clearTextArea();
-    fillLabelColumn();
-  }
-  redrawAll(after);
+  resplitWithCursorAt(std::min(p + 1, kItemSize - 1));
 }
 
 void runInputEditor(CardEvent *event, int searchLine) {
