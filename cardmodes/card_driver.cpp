@@ -1,7 +1,6 @@
 // The card mode driver: mode start, the loop that takes one input event after
 // the other (from the field editor while a line is typed, else from the
 // event reader) and what each key, command and click means in each view.
-#include <cstring>
 
 #include "cardmodes/card_driver.h"
 #include "cardmodes/telephone.h"
@@ -53,8 +52,7 @@ void returnToInput(int /*box*/) {
 }
 
 void startNewSearchLine() {
-  std::memset(&itemText.itemBuffer, 0, sizeof itemText.itemBuffer);
-  std::memset(&itemText.lineLengths, 0, sizeof itemText.lineLengths);
+  clearItemText();
   cardDriver.extent = 0;
   cardDriver.inputMark = 0;
 }

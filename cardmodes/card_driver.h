@@ -69,6 +69,8 @@ void drawMarkSymbol(int x, int y, int marked, int background);
 
 // --- the home view (card_driver_home.cpp) -------------------------------
 void showHomeView();
+// The shared item buffer and its line lengths all zero.
+void clearItemText();
 void clearSearchLine();
 void startSearchLine(int character);
 void redrawSearchLine();

@@ -9,9 +9,13 @@
 #include "screen/graphics.h"
 #include "store/itemtext.h"
 
-void clearSearchLine() {
+void clearItemText() {
   std::memset(&itemText.itemBuffer, 0, sizeof itemText.itemBuffer);
   std::memset(&itemText.lineLengths, 0, sizeof itemText.lineLengths);
+}
+
+void clearSearchLine() {
+  clearItemText();
   cardDriver.extent = 0;
   cardDriver.column = 36;
   cardDriver.row = 6;

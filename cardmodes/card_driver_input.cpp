@@ -163,8 +163,7 @@ void installEditorView() {
 }
 
 void resetInputState() {
-  std::memset(&itemText.itemBuffer, 0, sizeof itemText.itemBuffer);
-  std::memset(&itemText.lineLengths, 0, sizeof itemText.lineLengths);
+  clearItemText();
   buildLineLabels(&itemText.lineLengths, &itemText.itemBuffer);
   cardDriver.editedPosition = -1;
   cardDriver.loadedForEdit = 0;

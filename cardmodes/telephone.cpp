@@ -82,7 +82,8 @@ int storeInput(int editedPosition, int mark) {
   return position < 0 ? kStoreFailed : position;
 }
 
-// The NUMBER's length before its first line break.
+// How much of `length` bytes from `offset` stands before their first line
+// break (all of it when there is none).
 int lengthBeforeBreak(const uint8_t *text, int offset, int length) {
   for (int i = 0; i < length; ++i) {
     if (text[offset + i] == kLineBreak) {
@@ -118,13 +119,8 @@ IndexLineLayout telephoneLineLayout(const uint8_t *record, int width) {
   IndexLineLayout layout;
   const int nameLength = fieldLength(record, 0);
   const int text = textLength(record, 0);
-  int lineBreak = -1;
-  for (int i = 0; i < text; ++i) {
-    if (record[i] == kLineBreak) {
-      lineBreak = i;
-      break;
-    }
-  }
+  const int beforeBreak = lengthBeforeBreak(record, 0, text);
+  const int lineBreak = beforeBreak < text ? beforeBreak : -1;
   int nameWidth = nameLength < kIndexTextWidth ? nameLength : kIndexTextWidth;
   if (nameWidth > width) {
     nameWidth = width;
