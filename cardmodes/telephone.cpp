@@ -93,27 +93,15 @@ int lengthBeforeBreak(const uint8_t *text, int offset, int length) {
   return length;
 }
 
-}  // namespace
-
-CardModeTable telephoneMode = [] {
-  CardModeTable table;
-  table.mode = 1;
-  table.dataFile = kFileTel;
-  table.markFile = kFileTmk;
-  table.secretDataPath = "PQD@SEC.TEL";
-  table.secretMarkPath = "PQD@SEC.TMK";
-  table.storeKind = kStoreCards;
-  table.searchRule = kRuleName;
-  table.fieldCount = kTelephoneFields;
-  table.combineAllowed = 1;
-  table.labels = telephoneLabels;
-  table.firstFreeField = kFirstFreeField;
-  table.loadLabels = loadTelephoneLabels;
-  table.drawHome = drawHome;
-  table.drawIndexLine = drawTelephoneIndexLine;
-  table.storeInput = storeInput;
-  return table;
-}();
+// Where the NAME and the NUMBER of an index line go: the NAME from column 2,
+// nameWidth characters; the NUMBER (numberLength characters from
+// numberOffset of field 1) from numberColumn, or numberLength 0.
+struct IndexLineLayout {
+  int nameWidth = 0;
+  int numberOffset = 0;
+  int numberLength = 0;
+  int numberColumn = 0;
+};
 
 IndexLineLayout telephoneLineLayout(const uint8_t *record, int width) {
   IndexLineLayout layout;
@@ -152,12 +140,34 @@ IndexLineLayout telephoneLineLayout(const uint8_t *record, int width) {
 }
 
 void drawTelephoneIndexLine(const uint8_t *record, int /*mark*/, int row, int width, int background) {
-  IndexLineLayout layout = telephoneLineLayout(record, width);
+  const IndexLineLayout layout = telephoneLineLayout(record, width);
   printBytes(2, row, record, layout.nameWidth, kWhite, background);
   if (layout.numberLength > 0) {
     printBytes(layout.numberColumn, row, record + layout.numberOffset, layout.numberLength, kWhite, background);
   }
 }
+
+}  // namespace
+
+CardModeTable telephoneMode = [] {
+  CardModeTable table;
+  table.mode = 1;
+  table.dataFile = kFileTel;
+  table.markFile = kFileTmk;
+  table.secretDataPath = "PQD@SEC.TEL";
+  table.secretMarkPath = "PQD@SEC.TMK";
+  table.storeKind = kStoreCards;
+  table.searchRule = kRuleName;
+  table.fieldCount = kTelephoneFields;
+  table.combineAllowed = 1;
+  table.labels = telephoneLabels;
+  table.firstFreeField = kFirstFreeField;
+  table.loadLabels = loadTelephoneLabels;
+  table.drawHome = drawHome;
+  table.drawIndexLine = drawTelephoneIndexLine;
+  table.storeInput = storeInput;
+  return table;
+}();
 
 void loadTelephoneLabels() {
   for (int k = 0; k < kTelephoneFields; ++k) {

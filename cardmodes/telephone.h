@@ -15,16 +15,3 @@ extern CardModeTable telephoneMode;
 
 // The labels back to NAME .. FREE 6, then the FREE labels from the title file.
 void loadTelephoneLabels();
-// One index line (see the driver's CardModeTable).
-void drawTelephoneIndexLine(const uint8_t *record, int mark, int row, int width, int background);
-
-// Where the NAME and the NUMBER of an index line go: the NAME from column 2,
-// nameWidth characters; the NUMBER (numberLength characters from
-// numberOffset of field 1) from numberColumn, or numberLength 0.
-struct IndexLineLayout {
-  int nameWidth = 0;
-  int numberOffset = 0;
-  int numberLength = 0;
-  int numberColumn = 0;
-};
-IndexLineLayout telephoneLineLayout(const uint8_t *record, int width);
