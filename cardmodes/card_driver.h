@@ -27,7 +27,6 @@ struct CardDriverState {
   int16_t inputActive = 0;
   int top = 0;         // display position of the first index line shown
   int current = 0;     // 1-based display position of the item shown, 0 none
-  int currentRow = 0;  // its row within the index page, 1-based
   int16_t indexOrder = kOrderFromTop;
   int16_t dataPanelShown = 0;  // the index lines are cut to 15 characters
   int editedPosition = -1;     // the item under input, -1 for a new item

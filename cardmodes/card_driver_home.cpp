@@ -33,7 +33,6 @@ void showHomeView() {
   cardDriver.panelView = kPanelSearch;
   cardDriver.top = 0;
   cardDriver.current = 0;
-  cardDriver.currentRow = 0;
   cardDriver.inputActive = 0;
   clearSearchLine();
 }

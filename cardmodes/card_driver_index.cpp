@@ -16,6 +16,8 @@ constexpr int kNoRecordBox = 2;
 
 int lines() { return frameState.listLines; }
 int items() { return itemStore.itemCount; }
+// The current item's row within the index page, 1-based.
+int currentRow() { return cardDriver.current - cardDriver.top; }
 
 void drawIndexRow(int position, int row, int background) {
   uint8_t record[kItemSize];
@@ -32,7 +34,6 @@ void changeCurrent(int current, int top) {
   const int oldTop = cardDriver.top;
   cardDriver.top = top;
   cardDriver.current = current;
-  cardDriver.currentRow = current - top;
   cardDriver.searchLineActive = 0;
   cardDriver.inputActive = 0;
   uint8_t record[kItemSize];
@@ -57,8 +58,8 @@ void changeCurrent(int current, int top) {
         paintIndexRow(3 + oldRow, kBlack);
         drawIndexRow(oldCurrent - 1, 3 + oldRow, kBlack);
       }
-      paintIndexRow(3 + cardDriver.currentRow, kBlue);
-      drawIndexRecord(record, mark, 3 + cardDriver.currentRow, kBlue);
+      paintIndexRow(3 + currentRow(), kBlue);
+      drawIndexRecord(record, mark, 3 + currentRow(), kBlue);
     }
   }
   cardDriver.panelView = kPanelItem;
@@ -79,7 +80,6 @@ void enterIndexView(int fromEnd) {
   cardDriver.listView = kListIndex;
   cardDriver.indexOrder = fromEnd ? kOrderFromEnd : kOrderFromTop;
   cardDriver.current = 0;
-  cardDriver.currentRow = 0;
   cardDriver.top = fromEnd ? std::max(0, items() - lines()) : 0;
   drawIndexPage();
 }
@@ -105,9 +105,6 @@ void drawIndexPage() {
     }
     drawIndexRow(position, row, current ? kBlue : kBlack);
   }
-  if (cardDriver.current > 0) {
-    cardDriver.currentRow = cardDriver.current - cardDriver.top;
-  }
 }
 
 void showIndexAround(int top, int position, int openPanel) {
@@ -118,7 +115,6 @@ void showIndexAround(int top, int position, int openPanel) {
   cardDriver.inputActive = 0;
   cardDriver.top = top;
   cardDriver.current = position + 1;
-  cardDriver.currentRow = position + 1 - top;
   if (!openPanel) {
     drawCardFrame();
     drawSearchTitle();
@@ -177,12 +173,12 @@ int moveInIndex(int scroll) {
   switch (scroll) {
     case kScrollLineBack:
       if (current > 1) {
-        changeCurrent(current - 1, cardDriver.currentRow == 1 ? top - 1 : top);
+        changeCurrent(current - 1, currentRow() == 1 ? top - 1 : top);
       }
       break;
     case kScrollLineForward:
       if (current < n) {
-        changeCurrent(current + 1, cardDriver.currentRow >= l ? top + 1 : top);
+        changeCurrent(current + 1, currentRow() >= l ? top + 1 : top);
       }
       break;
     case kScrollPageBack:
