@@ -8,9 +8,7 @@
 #include "function/file_names.h"
 #include "function/function_internal.h"
 #include "function/function_menu.h"
-#include "screen/editor.h"
 #include "screen/graphics.h"
-#include "screen/line_editor.h"
 
 namespace {
 
@@ -36,20 +34,15 @@ int changeFileName() {
   int result = -1;
   int cursor = static_cast<int>(std::strlen(proposal));
   for (;;) {
-    cursor = cursor >= kBaseNameLimit ? kBaseNameLimit - 1 : cursor;
-    editor.position = cursor;
-    int endKey = 0, byMouse = 0;
-    const int length = editLine(37, 14, cursor, kBaseNameLimit, &endKey, &byMouse, name);
-    cursor = editor.position;
-    const MenuChoice choice = byMouse ? decodeClick(input.mousePosition) : decodeKey(endKey);
-    if (endKey == kKeyEsc || choice.mode == kModeLeave || choice.command == kCommandFunction) {
+    const DialogLineEnd end = editDialogLine(37, 14, &cursor, kBaseNameLimit, name);
+    if (end.key == kKeyEsc || end.choice.mode == kModeLeave || end.choice.command == kCommandFunction) {
       break;
     }
-    if (endKey != kKeyEnter && choice.command != kCommandSet) {
+    if (end.key != kKeyEnter && end.choice.command != kCommandSet) {
       continue;
     }
     char typed[kBaseNameLimit + 1] = {};
-    std::memcpy(typed, name, length > 0 ? static_cast<size_t>(length) : 0);
+    std::memcpy(typed, name, end.length > 0 ? static_cast<size_t>(end.length) : 0);
     if (std::strcmp(typed, proposal) == 0) {
       break;  // unchanged: nothing happens
     }

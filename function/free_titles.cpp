@@ -12,9 +12,7 @@
 #include "function/function_internal.h"
 #include "function/function_menu.h"
 #include "platform/dos.h"
-#include "screen/editor.h"
 #include "screen/graphics.h"
-#include "screen/line_editor.h"
 
 namespace {
 
@@ -271,21 +269,16 @@ void messageEdit(int mode) {
   int k = 0;
   int cursor = titleLength(edit.titles[0]);
   for (;;) {
-    cursor = cursor >= kTitleMaxLength ? kTitleMaxLength - 1 : cursor;
-    editor.position = cursor;
-    int endKey = 0, byMouse = 0;
-    editLine(36, 12 + k, cursor, kTitleMaxLength, &endKey, &byMouse, edit.titles[k]);
-    cursor = editor.position;
+    const DialogLineEnd end = editDialogLine(36, 12 + k, &cursor, kTitleMaxLength, edit.titles[k]);
     tidyTitle(edit.titles[k]);
-    const MenuChoice choice = byMouse ? decodeClick(input.mousePosition) : decodeKey(endKey);
-    if (endKey == kKeyEsc || choice.mode == kModeLeave) {
+    if (end.key == kKeyEsc || end.choice.mode == kModeLeave) {
       break;
     }
-    if (choice.command == kCommandSet) {
+    if (end.choice.command == kCommandSet) {
       storeTitles(edit);
       break;
     }
-    if (choice.command == kCommandFunction) {
+    if (end.choice.command == kCommandFunction) {
       if (functionMenu(kMenuEditing) == kFnCode && functionMenuState.chosenCode != 0) {
         insertCode(edit.titles[k], cursor, functionMenuState.chosenCode);
         ++cursor;
@@ -295,9 +288,10 @@ void messageEdit(int mode) {
       continue;
     }
     int next = k;
-    if (endKey == kKeyUp) {
+    if (end.key == kKeyUp) {
       next = k > 0 ? k - 1 : k;
-    } else if (endKey == kKeyDown || endKey == kKeyEnter || endKey == 0 || choice.command == kCommandNext) {
+    } else if (end.key == kKeyDown || end.key == kKeyEnter || end.key == 0 ||
+               end.choice.command == kCommandNext) {
       next = k < kFreeTitleCount - 1 ? k + 1 : k;
     }
     if (next != k) {

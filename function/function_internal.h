@@ -19,6 +19,16 @@ void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom
                     int titleY);
 int cellBottomY(int row);
 
+// One call of the line editor on a dialog's text of at most `limit`
+// characters shown from (column, row), the cursor carried in *cursor from one
+// call to the next; what ended it, as its key and as a menu choice.
+struct DialogLineEnd {
+  int length = 0;   // the result length of editLine
+  KeyCode key = 0;  // its end key
+  MenuChoice choice;
+};
+DialogLineEnd editDialogLine(int column, int row, int *cursor, int limit, uint8_t *text);
+
 // The editors' state that a dialog borrows for its line editor and gives
 // back: the cursor position and the edit kind of the mode's own editing, and
 // the text cursor, which the dialog shows and takes away with it.

@@ -1,6 +1,7 @@
 // The FUNCTION menu: its layouts, its window and the choice of an entry.
 #include "function/function_menu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/critical.h"
@@ -9,6 +10,7 @@
 #include "function/function_internal.h"
 #include "screen/editor.h"
 #include "screen/graphics.h"
+#include "screen/line_editor.h"
 #include "store/items.h"
 
 FunctionMenuState functionMenuState;
@@ -217,6 +219,18 @@ void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom
   const ScreenPoint line[2] = {{left, titleBarBottom}, {right, titleBarBottom}};
   drawPolyline(2, line, kRed, 0, 0xFFFF);
   printAtPixel(titleX, titleY, title, kWhite, kCyan);
+}
+
+DialogLineEnd editDialogLine(int column, int row, int *cursor, int limit, uint8_t *text) {
+  // The place behind the last one holds the NUL, never the cursor.
+  *cursor = std::min(*cursor, limit - 1);
+  editor.position = *cursor;
+  DialogLineEnd end;
+  int byMouse = 0;
+  end.length = editLine(column, row, *cursor, limit, &end.key, &byMouse, text);
+  *cursor = editor.position;
+  end.choice = byMouse ? decodeClick(input.mousePosition) : decodeKey(end.key);
+  return end;
 }
 
 BorrowedEditor borrowEditor() {
