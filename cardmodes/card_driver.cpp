@@ -213,33 +213,33 @@ namespace {
 
 int obeyCommand(int command) {
   switch (command) {
-    case kCmdClear:
+    case kCommandClear:
       clearCommand();
       return 0;
-    case kCmdInOut:
+    case kCommandInOut:
       switchInOut();
       return 0;
-    case kCmdSearch:
-    case kCmdRandomSearch:
+    case kCommandSearch:
+    case kCommandRandomSearch:
       return runSearchCommand(command);
-    case kCmdCombine:
+    case kCommandCombine:
       if (combineWorks()) {
         startTyping(kTermSeparator);
       }
       return 0;
-    case kCmdFunction:
+    case kCommandFunction:
       return runFunctionCommand();
-    case kCmdMark:
+    case kCommandMark:
       if (inputOpen()) {
         inputMarkToggle();
       }
       return 0;
-    case kCmdNext:
+    case kCommandNext:
       if (inputOpen()) {
         inputNext();
       }
       return 0;
-    case kCmdSet:
+    case kCommandSet:
       if (inputOpen()) {
         inputSet();
       }

@@ -10,12 +10,6 @@ enum CardListView : int16_t { kListHome = 0, kListIndex = 1, kListResults = 2 };
 enum CardPanelView : int16_t { kPanelSearch = 0, kPanelItem = 1, kPanelInput = 2 };
 enum CardIndexOrder : int16_t { kOrderFromTop = 0, kOrderFromEnd = 1 };
 
-// Command choices of an input event.
-enum CardCommand : int {
-  kCmdClear = 1, kCmdInOut = 2, kCmdSearch = 3, kCmdRandomSearch = 4, kCmdCombine = 5,
-  kCmdDateTime = 6, kCmdFunction = 7, kCmdMark = 8, kCmdNext = 9, kCmdSet = 10, kCmdEnter = 13,
-};
-
 struct CardDriverState {
   const CardModeTable *table = nullptr;
   // What the index panel shows, and what the right-hand panel shows.

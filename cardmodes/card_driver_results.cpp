@@ -105,7 +105,7 @@ int runSearchCommand(int command) {
   if (itemStore.itemCount == 0) {
     return afterNotFoundBox(showNotFoundBox(kNoRecordBox));
   }
-  const int kind = command == kCmdSearch ? kSearchFieldStart : kSearchAnywhere;
+  const int kind = command == kCommandSearch ? kSearchFieldStart : kSearchAnywhere;
   const int found = startSearch(kind, itemText.itemBuffer.text, length, cardDriver.table->searchRule,
                                 frameState.listLines);
   if (found == 0) {

@@ -167,7 +167,7 @@ int showNotFoundBox(int number) {
       result = choice.mode;
       break;
     }
-    if (choice.command == 1) {
+    if (choice.command == kCommandClear) {
       clearTextRows();
       clearEditExtent();
       result = 0;
@@ -182,7 +182,7 @@ int showNotFoundBox(int number) {
       break;
     }
     bool combineMode = frameState.currentMode == kModeTelephone || frameState.currentMode == kModeBusinessCard;
-    bool combine = combineMode && choice.command == 5;
+    bool combine = combineMode && choice.command == kCommandCombine;
     if ((key >= 32 && key <= 127) || combine) {
       clearTextRows();
       clearEditExtent();

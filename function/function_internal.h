@@ -3,10 +3,6 @@
 #pragma once
 #include "screen/input.h"
 
-constexpr int kCommandFunction = 7;
-constexpr int kCommandNext = 9;
-constexpr int kCommandSet = 10;
-
 // One input event, every key also offered to the function-key bar's F9.
 KeyCode nextMenuEvent(MenuChoice *choice);
 // Esc, or a click on the ESC icon.

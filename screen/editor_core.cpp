@@ -18,12 +18,6 @@ namespace {
 
 enum class Step { kGoOn, kEnd, kHandOver };
 
-constexpr int kCommandCombine = 5;
-constexpr int kCommandDateTime = 6;
-constexpr int kCommandMark = 8;
-constexpr int kCommandNext = 9;
-constexpr int kCommandSet = 10;
-constexpr int kCommandPage2F3 = 20;
 
 bool isSeparator(uint8_t b) { return b == kFieldSeparator || b == kLineBreak; }
 

@@ -3,6 +3,14 @@
 #include <cstdint>
 #include "screen/keys.h"
 
+// Command choices of an input event (the command column's boxes 1 to 11).
+enum CommandChoice : int {
+  kCommandClear = 1, kCommandInOut = 2, kCommandSearch = 3, kCommandRandomSearch = 4,
+  kCommandCombine = 5, kCommandDateTime = 6, kCommandFunction = 7, kCommandMark = 8,
+  kCommandNext = 9, kCommandSet = 10, kCommandAlarm = 11, kCommandEnter = 13,
+  kCommandPage2F3 = 20,
+};
+
 struct MenuChoice {
   int mode = 0;     // 1..6 ModeId, 7 leave
   int command = 0;  // 1 CLEAR .. 11 SCH. ALARM, 13 Enter, 20 F3 on bar page 2
