@@ -47,7 +47,6 @@ struct CardEvent {
 };
 
 // --- the frame and the panels (card_driver_frame.cpp) ---------------------
-int cellBottom(int row);
 void drawCardFrame();           // index panel and search panel, no texts
 void drawIndexTitle();          // " I N D E X   "
 void drawSearchTitle();         // "SEARCH FOR ?"

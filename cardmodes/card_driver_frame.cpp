@@ -23,7 +23,6 @@ void drawPanel(int left, int bottom, int right, int titleBottom, int top) {
 
 }  // namespace
 
-int cellBottom(int row) { return 336 - 14 * row; }
 
 void drawCardFrame() {
   const int bottom = frameState.workAreaBottom;

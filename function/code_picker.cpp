@@ -23,7 +23,7 @@ int indexAt(const ScreenPoint &p) {
   }
   for (int index = 0; index < kPickerCount; ++index) {
     const int left = cellColumn(index) * 8;
-    const int bottom = cellBottomY(cellRow(index));
+    const int bottom = cellBottom(cellRow(index));
     if (p.x >= left && p.x <= left + 7 && p.y >= bottom && p.y <= bottom + 13) {
       return index;
     }

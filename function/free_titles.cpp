@@ -112,7 +112,7 @@ void drawTitle(const MessageEdit &edit, int k) {
   for (int i = 0; i < kTitleMaxLength; ++i) {
     cells[i] = edit.titles[k][i] == 0 ? ' ' : edit.titles[k][i];
   }
-  drawTextN(36 * 8, cellBottomY(12 + k), cells, kTitleMaxLength, kWhite, kBlack);
+  drawTextN(36 * 8, cellBottom(12 + k), cells, kTitleMaxLength, kWhite, kBlack);
 }
 
 void drawMessageWindow(const MessageEdit &edit) {

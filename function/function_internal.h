@@ -13,7 +13,6 @@ bool isEscape(KeyCode key, const MenuChoice &choice);
 // bottom, the title in colour 1 on 6 at pixel (titleX, titleY).
 void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom, const char *title, int titleX,
                     int titleY);
-int cellBottomY(int row);
 
 // One call of the line editor on a dialog's text of at most `limit`
 // characters shown from (column, row), the cursor carried in *cursor from one

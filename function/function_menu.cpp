@@ -74,7 +74,7 @@ void drawMenu(int mode) {
 }
 
 void highlight(int position, int entry) {
-  const int bottom = cellBottomY(9 + position);
+  const int bottom = cellBottom(9 + position);
   drawBox(288, bottom, 535, bottom + 13, kBlue, 1);
   drawEntry(position, entry, kBlue);
 }
@@ -208,8 +208,6 @@ KeyCode nextMenuEvent(MenuChoice *choice) {
 }
 
 bool isEscape(KeyCode key, const MenuChoice &choice) { return key == kKeyEsc || choice.mode == kModeLeave; }
-
-int cellBottomY(int row) { return 336 - 14 * row; }
 
 void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom, const char *title, int titleX,
                     int titleY) {

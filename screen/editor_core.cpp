@@ -85,7 +85,7 @@ void resplit(EditSession &s) {
 uint8_t shownAs(const EditSession &s, uint8_t b) { return b == 0 ? ' ' : (s.masked ? kPasswordMask : b); }
 void putCell(EditSession &s, int column, int row, uint8_t b) {
   const uint8_t shown = shownAs(s, b);
-  drawTextN(column * 8, 336 - row * 14, &shown, 1, kWhite, kBlack);
+  drawTextN(column * 8, cellBottom(row), &shown, 1, kWhite, kBlack);
 }
 
 // One display line in the text area, the way the editor prints it: colour 1
@@ -110,7 +110,7 @@ void drawEditLine(const EditSession &s, int line, int first) {
     uint8_t b = k < length && at < s.limit ? s.item->text[at] : 0;
     cells[k] = shownAs(s, b);
   }
-  drawTextN(s.originColumn * 8, 336 - row * 14, cells, width, kWhite, kBlack);
+  drawTextN(s.originColumn * 8, cellBottom(row), cells, width, kWhite, kBlack);
 }
 
 void redrawFrom(EditSession &s, int k) {

@@ -271,7 +271,7 @@ void printAt(int column, int row, const char *text, int foreground, int backgrou
     return;
   }
   if (background != 0) {
-    drawText(column * 8, 336 - row * 14, text, foreground, background);
+    drawText(column * 8, cellBottom(row), text, foreground, background);
   } else {
     // The BIOS paints the cell's clear pixels in colour 0 itself.
     writeCellText(column, row, text, foreground);

@@ -16,6 +16,9 @@ struct GraphicsState {
 extern GraphicsState graphics;
 void resetGraphics();
 
+// The y of the bottom pixel row of text row `row` (cells are 8 x 14).
+constexpr int cellBottom(int row) { return 336 - 14 * row; }
+
 void enterGraphicsMode();
 void leaveGraphicsMode();
 void setPaletteRegister(int reg, int value);

@@ -16,7 +16,7 @@ namespace {
 bool isBlank(uint8_t b) { return b == ' ' || b == 0; }
 
 void printCells(int column, int row, const uint8_t *bytes, int count) {
-  drawTextN(column * 8, 336 - row * 14, bytes, count, kWhite, kBlack);
+  drawTextN(column * 8, cellBottom(row), bytes, count, kWhite, kBlack);
 }
 
 int textLengthWithin(const uint8_t *text, int n) {
