@@ -117,10 +117,7 @@ void showErrorBox(int number) {
   printAt(36, 6, kErrorBoxTexts[number], kWhite, kBlack);
   for (;;) {
     MenuChoice choice;
-    KeyCode key = waitMenuEvent(&choice);
-    if (key != 0) {
-      cycleKeyBar(key);
-    }
+    nextMenuEvent(&choice);
     if (choice.mode == kModeLeave) {
       break;
     }
@@ -157,10 +154,7 @@ int showNotFoundBox(int number) {
   int result = -1;
   for (;;) {
     MenuChoice choice;
-    KeyCode key = waitMenuEvent(&choice);
-    if (key != 0) {
-      cycleKeyBar(key);
-    }
+    KeyCode key = nextMenuEvent(&choice);
     if (choice.mode >= 1 && choice.mode <= 7) {
       clearTextRows();
       clearEditExtent();

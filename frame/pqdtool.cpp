@@ -99,10 +99,7 @@ int firstChoice(bool *atOnce) {
   *atOnce = false;
   for (;;) {
     MenuChoice choice;
-    KeyCode key = waitMenuEvent(&choice);
-    if (key != 0) {
-      cycleKeyBar(key);
-    }
+    KeyCode key = nextMenuEvent(&choice);
     if (systemSettings.functionKeyDisplay != 1 && key != 0) {
       if (key == kKeyEsc) {
         *atOnce = true;
@@ -142,10 +139,7 @@ void runPlaceholderMode() {
   }
   for (;;) {
     MenuChoice choice;
-    KeyCode key = waitMenuEvent(&choice);
-    if (key != 0) {
-      cycleKeyBar(key);
-    }
+    nextMenuEvent(&choice);
     if (choice.mode >= 1 && choice.mode <= 7) {
       frameState.currentMode = choice.mode;
       return;

@@ -3,8 +3,6 @@
 #pragma once
 #include "screen/input.h"
 
-// One input event, every key also offered to the function-key bar's F9.
-KeyCode nextMenuEvent(MenuChoice *choice);
 // Esc, or a click on the ESC icon.
 bool isEscape(KeyCode key, const MenuChoice &choice);
 

@@ -199,14 +199,6 @@ int functionMenu(int mode) {
 
 // --- shared by the operations ----------------------------------------------
 
-KeyCode nextMenuEvent(MenuChoice *choice) {
-  const KeyCode key = waitMenuEvent(choice);
-  if (key != 0) {
-    cycleKeyBar(key);
-  }
-  return key;
-}
-
 bool isEscape(KeyCode key, const MenuChoice &choice) { return key == kKeyEsc || choice.mode == kModeLeave; }
 
 void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom, const char *title, int titleX,

@@ -297,3 +297,11 @@ void restoreTextCursor(int slot) {
     setTextCursorVisible(1);
   }
 }
+
+KeyCode nextMenuEvent(MenuChoice *choice) {
+  const KeyCode key = waitMenuEvent(choice);
+  if (key != 0) {
+    cycleKeyBar(key);
+  }
+  return key;
+}

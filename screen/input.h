@@ -45,6 +45,9 @@ int mouseCursorEnable(int on);
 
 int pollClick();
 KeyCode waitMenuEvent(MenuChoice *choice);  // 0 for a mouse click
+// waitMenuEvent with every key also offered to cycleKeyBar, as the screens
+// that wait for a choice do.
+KeyCode nextMenuEvent(MenuChoice *choice);
 MenuChoice decodeClick(ScreenPoint position);
 MenuChoice decodeKey(KeyCode key);
 void cycleKeyBar(KeyCode key);
