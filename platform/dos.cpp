@@ -94,21 +94,27 @@ int handleFault(int operation, const DosHandle &entry) {
 
 bool diskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
+// What every call that makes a handle from a path does first: an injected
+// fault, a free handle (else error 4), then the host path.
+int prepareHandleCall(int operation, const char *path, int *slot, DosMappedPath *mapped) {
+  int result = 0;
+  if (dosPathCallFails(operation, path, &result)) {
+    return result;
+  }
+  *slot = freeSlot();
+  if (*slot < 0) {
+    return kDosTooManyOpenFiles;
+  }
+  return dosMapPath(path, false, mapped);
+}
+
 int createFile(const char *path, int attribute, int *handle, bool mustBeNew) {
   if ((attribute & kAttributeVolumeOrDirectory) != 0) {
     return kDosAccessDenied;
   }
-  int result = 0;
-  if (dosPathCallFails(kDosOpCreate, path, &result)) {
-    return result;
-  }
-  int slot = freeSlot();
-  if (slot < 0) {
-    return kDosTooManyOpenFiles;
-  }
+  int slot = -1;
   DosMappedPath mapped;
-  int error = dosMapPath(path, false, &mapped);
-  if (error != kDosOk) {
+  if (int error = prepareHandleCall(kDosOpCreate, path, &slot, &mapped); error != kDosOk) {
     return error;
   }
   const char *host = mapped.host.c_str();
@@ -167,17 +173,9 @@ int dosOpen(const char *path, int mode, int *handle) {
   if (access > kDosReadWrite) {
     return kDosInvalidAccessCode;
   }
-  int result = 0;
-  if (dosPathCallFails(kDosOpOpen, path, &result)) {
-    return result;
-  }
-  int slot = freeSlot();
-  if (slot < 0) {
-    return kDosTooManyOpenFiles;
-  }
+  int slot = -1;
   DosMappedPath mapped;
-  int error = dosMapPath(path, false, &mapped);
-  if (error != kDosOk) {
+  if (int error = prepareHandleCall(kDosOpOpen, path, &slot, &mapped); error != kDosOk) {
     return error;
   }
   static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
