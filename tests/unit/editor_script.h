@@ -23,6 +23,24 @@
 
 namespace editor_script {
 
+// The screen and input state an editor test starts from: graphics mode with
+// the program's font, the Telephone directory's bar page 2, the cursor on.
+inline void bringUpEditingScreen() {
+  resetVideo();
+  resetKeyboard();
+  resetMouse();
+  resetInput();
+  resetGraphics();
+  resetFrameState();
+  resetSystemSettings();
+  resetEditor();
+  enterGraphicsMode();
+  installScreenFont();
+  frameState.currentMode = kModeTelephone;
+  input.keyBarPage = 2;
+  setTextCursorVisible(1);
+}
+
 struct Event {
   bool click = false;
   bool snapshot = false;  // the screen text is kept when the program asks for this event

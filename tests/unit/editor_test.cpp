@@ -28,19 +28,7 @@ using editor_script::script;
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetVideo();
-    resetKeyboard();
-    resetMouse();
-    resetInput();
-    resetGraphics();
-    resetFrameState();
-    resetSystemSettings();
-    resetEditor();
-    enterGraphicsMode();
-    installScreenFont();
-    frameState.currentMode = kModeTelephone;
-    input.keyBarPage = 2;
-    setTextCursorVisible(1);
+    editor_script::bringUpEditingScreen();
   }
   void TearDown() override { hostInstall(nullptr); }
 

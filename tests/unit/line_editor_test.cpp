@@ -30,19 +30,7 @@ using editor_script::script;
 class LineEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetVideo();
-    resetKeyboard();
-    resetMouse();
-    resetInput();
-    resetGraphics();
-    resetFrameState();
-    resetSystemSettings();
-    resetEditor();
-    enterGraphicsMode();
-    installScreenFont();
-    frameState.currentMode = kModeTelephone;
-    input.keyBarPage = 2;
-    setTextCursorVisible(1);
+    editor_script::bringUpEditingScreen();
   }
   void TearDown() override { hostInstall(nullptr); }
 };
