@@ -9,6 +9,7 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/printer.h"
 
 namespace {
 
@@ -36,6 +37,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "pqdtool: cannot read the fault list %s\n", options.faults.c_str());
     return kExitBadOptions;
   }
+  printerSetTarget(options.printer.empty()
+                       ? defaultPrinterTarget(options.headless, printerCommandOnPath("lpr")).c_str()
+                       : options.printer.c_str());
+  printerSetCharset(options.printerCharset == "raw"    ? kPrinterCharsetRaw
+                    : options.printerCharset == "utf8" ? kPrinterCharsetUtf8
+                                                       : kPrinterCharsetDefault);
   if (!options.clock.empty()) {
     int year, month, day, hour, minute;
     parseClockText(options.clock, &year, &month, &day, &hour, &minute);

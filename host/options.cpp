@@ -29,6 +29,13 @@ const char *hostOptionsHelp() {
          "  --shots DIR         where 'shot NAME' writes NAME.png (env PQD_SHOTS; default .)\n"
          "  --faults LIST       make DOS file calls fail: FILE:OP:N:ERROR[:persist],...\n"
          "                      (env PQD_FAULTS)\n"
+         "  --printer TARGET    where PRINT goes: a file (appended), a device (raw) or\n"
+         "                      |COMMAND, one run a job (env PQD_PRINTER; default |lpr in\n"
+         "                      the window when lpr exists, else PRINTOUT.TXT in the data\n"
+         "                      directory)\n"
+         "  --printer-charset raw|utf8  the printed characters as code page 437 bytes or\n"
+         "                      UTF-8 (env PQD_PRINTER_CHARSET; default raw for a device,\n"
+         "                      utf8 for a file or a command)\n"
          "  --help              this text\n"
          "Exit codes: 0 normal end, 1 fatal error, 2 a script expectation failed,\n"
          "3 the script ended while the program waited for input, 64 bad options.\n";
@@ -50,6 +57,10 @@ int parseClockText(const std::string &text, int *year, int *month, int *day, int
   return 0;
 }
 
+std::string defaultPrinterTarget(bool headless, bool lprOnPath) {
+  return (!headless && lprOnPath) ? "|lpr" : "";
+}
+
 HostOptions parseHostOptions(int argc, char **argv) {
   HostOptions options;
   if (const char *value = environment("PQD_HEADLESS")) {
@@ -60,6 +71,8 @@ HostOptions parseHostOptions(int argc, char **argv) {
   if (const char *value = environment("PQD_CLOCK")) options.clock = value;
   if (const char *value = environment("PQD_SHOTS")) options.shotsDirectory = value;
   if (const char *value = environment("PQD_FAULTS")) options.faults = value;
+  if (const char *value = environment("PQD_PRINTER")) options.printer = value;
+  if (const char *value = environment("PQD_PRINTER_CHARSET")) options.printerCharset = value;
   if (const char *value = environment("PQD_DRIVES")) {
     std::string list = value;
     size_t start = 0;
@@ -94,6 +107,10 @@ HostOptions parseHostOptions(int argc, char **argv) {
       value(&options.shotsDirectory);
     } else if (arg == "--faults") {
       value(&options.faults);
+    } else if (arg == "--printer") {
+      value(&options.printer);
+    } else if (arg == "--printer-charset") {
+      value(&options.printerCharset);
     } else if (arg == "--drive") {
       std::string drive;
       value(&drive);
@@ -119,6 +136,13 @@ HostOptions parseHostOptions(int argc, char **argv) {
     if (drive.size() < 3 || drive[1] != '=' || !std::isalpha(static_cast<unsigned char>(drive[0]))) {
       options.error = "--drive wants X=DIR, not " + drive;
     }
+  }
+  if (options.error.empty() && !options.printerCharset.empty() && options.printerCharset != "raw" &&
+      options.printerCharset != "utf8") {
+    options.error = "--printer-charset wants raw or utf8, not " + options.printerCharset;
+  }
+  if (options.error.empty() && options.printer == "|") {
+    options.error = "--printer |COMMAND needs a command";
   }
   if (options.error.empty() && !options.clock.empty()) {
     int y, mo, d, h, mi;

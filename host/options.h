@@ -13,11 +13,16 @@ struct HostOptions {
   std::string shotsDirectory;
   std::string faults;
   std::vector<std::string> drives;  // "A=/path"
+  std::string printer;         // "" the host's default target
+  std::string printerCharset;  // "", "raw" or "utf8"
   int scale = 2;
   std::string error;  // set when the options cannot be used
 };
 
 HostOptions parseHostOptions(int argc, char **argv);
 const char *hostOptionsHelp();
+// The printer target when none was given: the print queue (|lpr) in the
+// window when lpr can be run, else "" (PRINTOUT.TXT in the data directory).
+std::string defaultPrinterTarget(bool headless, bool lprOnPath);
 // 0, or -1 when the text is not "YYYY-MM-DD HH:MM" with a valid date and time.
 int parseClockText(const std::string &text, int *year, int *month, int *day, int *hour, int *minute);
