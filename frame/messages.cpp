@@ -32,6 +32,7 @@ const char *const kErrorBoxTexts[] = {
     "DATA FULL !!",
     "DISK FULL !!          ",
     "Invalid drive or file name.",
+    "CALENDAR FULL !!",
 };
 
 enum ErrorBox {
@@ -105,7 +106,7 @@ int reportDiskError(int error, int kind) {
 }
 
 void showErrorBox(int number) {
-  if (number < 0 || number > 8) {
+  if (number < 0 || number >= static_cast<int>(sizeof kErrorBoxTexts / sizeof kErrorBoxTexts[0])) {
     return;
   }
   lastErrorBoxShown = number;

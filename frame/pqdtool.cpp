@@ -8,6 +8,7 @@
 #include "frame/mainscreen.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
+#include "schedule/calendar_file.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -149,6 +150,8 @@ void runPlaceholderMode() {
 
 void pqdtoolMain() {
   startUp();
+  calendarReporting.diskError = reportDiskError;
+  calendarReporting.showMessage = showErrorBox;
   frameState.highlightedModeIcon = 0;
   bool atOnce = false;
   int mode = firstChoice(&atOnce);
