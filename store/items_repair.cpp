@@ -25,6 +25,7 @@
 #include "frame/frame_state.h"
 #include "frame/messages.h"
 #include "platform/dos.h"
+#include "schedule/dates.h"
 #include "store/items_internal.h"
 
 namespace {
@@ -71,11 +72,18 @@ int firstEndRecord(const Records &records, int from) {
   return records.count;
 }
 
+// A Schedule key whose date cannot exist would send the modes that show it
+// (month grids, day lists) past their tables.
+bool scheduleDateSound(const uint8_t *key) { return isValidDate(key[0] + kYearBase, key[1], key[2]); }
+
 bool numbersSound(int count, int highest) {
   std::vector<uint8_t> seen(static_cast<size_t>(highest) + 1, 0);
   for (int p = 0; p < count; ++p) {
     int number = recordNumber(p);
     if (number < 1 || number > highest || seen[number] != 0) {
+      return false;
+    }
+    if (itemStore.kind == kStoreSchedule && !scheduleDateSound(storeEntry(p))) {
       return false;
     }
     seen[number] = 1;
@@ -170,7 +178,8 @@ int adoptRecords(int from, int end, const Records &records) {
 }
 
 // The Schedule's keys cannot be made up from the records: the sound keys
-// (those that name a record before the end record, once) stay, and records
+// (those that name a record before the end record, once, with a date that
+// exists) stay, and records
 // that no key names get one for the first day the program knows (1 January
 // 1901, no times, no alarm), where the user finds them.
 void rebuildScheduleKeys(const uint8_t *keys, int keyCount, int highest, int recordsBeforeEnd) {
@@ -179,7 +188,7 @@ void rebuildScheduleKeys(const uint8_t *keys, int keyCount, int highest, int rec
   for (int i = 0; i < keyCount; ++i) {
     const uint8_t *key = keys + i * kScheduleKeySize;
     int number = key[10] | (key[11] << 8);
-    if (number >= 1 && number <= recordsBeforeEnd && used[number] == 0) {
+    if (number >= 1 && number <= recordsBeforeEnd && used[number] == 0 && scheduleDateSound(key)) {
       used[number] = 1;
       kept.insert(kept.end(), key, key + kScheduleKeySize);
     }

@@ -86,6 +86,11 @@ TEST_F(StoreTest, BadPairsLoadAndKeepEveryRecord) {
       {"schedule keys out of range or twice", kStoreSchedule, join({records({"R1", "R2", "R3"}), endRecord()}),
        scheduleMark({{126, 5, 3, 2}, {126, 5, 9, 7}, {126, 5, 1, 2}}), {"R1", "R3", "R2"}, 3, kRepairRebuilt,
        std::nullopt, front(scheduleMark({{1, 1, 1, 1}, {1, 1, 1, 3}, {126, 5, 3, 2}}), 38)},
+      // A date that cannot exist would index the month tables of the modes
+      // that show it: its record is filed like one that no key names.
+      {"schedule keys with impossible dates", kStoreSchedule, join({records({"R1", "R2", "R3"}), endRecord()}),
+       scheduleMark({{126, 2, 29, 1}, {126, 5, 1, 2}, {126, 13, 1, 3}}), {"R1", "R3", "R2"}, 3, kRepairRebuilt,
+       std::nullopt, front(scheduleMark({{1, 1, 1, 1}, {1, 1, 1, 3}, {126, 5, 1, 2}}), 38)},
       {"schedule without mark file", kStoreSchedule, join({records({"R1", "R2"}), endRecord()}), std::nullopt,
        {"R1", "R2"}, 0, kRepairRebuilt | kRepairMarkMissing, std::nullopt,
        front(scheduleMark({{1, 1, 1, 1}, {1, 1, 1, 2}}), 26)},
