@@ -1,6 +1,7 @@
 // Schedule items on a real data set: the order of the keys, the alarm rule,
 // insert, update and delete with the files they leave byte for byte, the
 // delete of unmarked items up to a date, the limit, and the time search.
+#include "function/file_names.h"
 #include "schedule/schedule_items.h"
 #include "tests/unit/store_fixture.h"
 
@@ -53,6 +54,11 @@ ScheduleItem item(Date date, ScheduleTimes t = {}, int alarmHour = -1, int alarm
 
 class ScheduleItemsTest : public StoreTest {
  protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    resetDataSetNames();
+  }
+
   void openSchedule() { ASSERT_EQ(openScheduleStore(), 0); }
 
   int store(const std::string &readable, const ScheduleItem &values, int *position = nullptr) {
