@@ -2,6 +2,7 @@
 // the other (from the field editor while a line is typed, else from the
 // event reader) and what each key, command and click means in each view.
 
+#include "cardmodes/business_card.h"
 #include "cardmodes/card_driver.h"
 #include "cardmodes/telephone.h"
 #include "frame/frame_state.h"
@@ -21,8 +22,10 @@ namespace {
 
 const CardModeTable *tableOf(int mode) {
   switch (mode) {
-    case 1:
+    case kModeTelephone:
       return &telephoneMode;
+    case kModeBusinessCard:
+      return &businessCardMode;
     default:
       return nullptr;
   }

@@ -56,6 +56,9 @@ void fillLabelColumn();
 void clearIndexList();  // the lines of the index panel, as far as they show
 void paintIndexRow(int row, int colour);
 int indexTextWidth();
+// The data panel covers the right part of the index panel (the Memo shows
+// its text in the search panel and leaves the index whole).
+bool indexCovered();
 void printBytes(int column, int row, const uint8_t *bytes, int length, int foreground, int background);
 void drawMarkSymbol(int x, int y, int marked, int background);
 
@@ -82,6 +85,10 @@ int clickIndexLine(ScreenPoint point);
 void loadShownItem(const uint8_t *record, int mark);
 void drawItemArea();
 void scrollItem(int scroll);
+// The item's text scrolled as the plain item view does, and whether a key
+// would scroll it at all.
+void scrollItemText(int scroll);
+bool itemTextScrolls(int scroll);
 // Where display line `line` of itemText starts in its text.
 int itemLineStart(int line);
 // Field `field`'s label right-aligned in the label column on text row `row`;
@@ -111,6 +118,14 @@ void inputMarkToggle();
 void runInputEditor(CardEvent *event, int searchLine);
 void installEditorView();
 void insertCharacterAtCursor(uint8_t character);
+
+// --- what F4 SET does first in every mode (card_store.cpp) ---------------
+bool onlyLineBreaks(const uint8_t *text, int offset, int length);
+// Field `field` is missing or holds nothing but line breaks.
+bool fieldIsBlank(const uint8_t *text, int field);
+// The item under input terminated where its display lines end and cleaned:
+// 0, or kStoreKeepInput when it holds the COMBINE separator.
+int prepareStoredText();
 
 // --- the FUNCTION menu (card_driver_function.cpp) ------------------------
 int runFunctionCommand();

@@ -67,7 +67,7 @@ void openDataPanel(int inputTitle) {
 
 void clearIndexList() {
   const int bottom = frameState.workAreaBottom + 1;
-  if (cardDriver.dataPanelShown) {
+  if (indexCovered()) {
     // The first row reaches above the data panel: clear that strip too.
     drawBox(7, bottom, 141, 293, kBlack, 1);
     drawBox(142, kSearchTop + 1, 273, 293, kBlack, 1);
@@ -76,12 +76,14 @@ void clearIndexList() {
   }
 }
 
-int indexTextWidth() { return cardDriver.dataPanelShown ? kNarrowIndexWidth : kIndexTextWidth; }
+bool indexCovered() { return cardDriver.dataPanelShown != 0 && cardDriver.table->labels != nullptr; }
+
+int indexTextWidth() { return indexCovered() ? kNarrowIndexWidth : kIndexTextWidth; }
 
 void paintIndexRow(int row, int colour) {
   // Left of the data panel while it is shown; the whole row when it is not,
   // so that a highlighted line reads as one bar whatever its width.
-  const int right = cardDriver.dataPanelShown ? 141 : 273;
+  const int right = indexCovered() ? 141 : 273;
   drawBox(7, cellBottom(row), right, cellBottom(row) + 13, colour, 1);
 }
 

@@ -15,6 +15,7 @@ constexpr int kScrollPageBack = 1, kScrollLineBack = 2, kScrollLineForward = 3, 
 constexpr int kNoRecordBox = 2;
 
 int lines() { return frameState.listLines; }
+const CardViewHooks *views() { return cardDriver.table->views; }
 int items() { return itemStore.itemCount; }
 // The current item's row within the index page, 1-based.
 int currentRow() { return cardDriver.current - cardDriver.top; }
@@ -94,6 +95,10 @@ void drawIndexRecord(const uint8_t *record, int mark, int row, int background) {
 }
 
 void drawIndexPage() {
+  if (views() != nullptr && views()->drawIndexPage != nullptr) {
+    views()->drawIndexPage();
+    return;
+  }
   drawIndexTitle();
   clearIndexList();
   for (int i = 0; i < lines() && cardDriver.top + i < items(); ++i) {
@@ -108,6 +113,10 @@ void drawIndexPage() {
 }
 
 void showIndexAround(int top, int position, int openPanel) {
+  if (views() != nullptr && views()->showIndexAround != nullptr) {
+    views()->showIndexAround(position, openPanel);
+    return;
+  }
   closeResults();
   cardDriver.listView = kListIndex;
   cardDriver.indexOrder = kOrderFromTop;
@@ -137,6 +146,9 @@ void showIndexAround(int top, int position, int openPanel) {
 }
 
 int moveInIndex(int scroll) {
+  if (views() != nullptr && views()->moveInIndex != nullptr) {
+    return views()->moveInIndex(scroll);
+  }
   const int n = items();
   const int l = lines();
   int top = cardDriver.top;
@@ -203,7 +215,10 @@ int clickIndexLine(ScreenPoint point) {
   if (cardDriver.listView != kListIndex) {
     return 0;
   }
-  const int right = cardDriver.dataPanelShown ? 153 : 273;
+  if (views() != nullptr && views()->clickIndexLine != nullptr) {
+    return views()->clickIndexLine(point.x, point.y);
+  }
+  const int right = indexCovered() ? 153 : 273;
   if (point.x < 9 || point.x > right || point.y <= frameState.workAreaBottom + 6 || point.y > 294) {
     return 0;
   }
@@ -226,6 +241,10 @@ int scrollFromHome(int scroll) {
   if (items() == 0) {
     return afterNotFoundBox(showNotFoundBox(kNoRecordBox));
   }
-  enterIndexView(scroll == kScrollLineBack);
+  if (views() != nullptr && views()->enterIndex != nullptr) {
+    views()->enterIndex(scroll == kScrollLineBack);
+  } else {
+    enterIndexView(scroll == kScrollLineBack);
+  }
   return 0;
 }

@@ -53,6 +53,11 @@ void loadShownItem(const uint8_t *record, int mark) {
 }
 
 void drawItemArea() {
+  const CardViewHooks *views = cardDriver.table->views;
+  if (views != nullptr && views->drawItemArea != nullptr) {
+    views->drawItemArea();
+    return;
+  }
   const int bottom = frameState.workAreaBottom;
   fillLabelColumn();
   drawBox(267, bottom, 545, 265, kBlack, 1);
@@ -84,6 +89,35 @@ void drawItemArea() {
 }
 
 void scrollItem(int scroll) {
+  const CardViewHooks *views = cardDriver.table->views;
+  if (views != nullptr && views->scrollItem != nullptr) {
+    views->scrollItem(scroll);
+    return;
+  }
+  scrollItemText(scroll);
+}
+
+bool itemTextScrolls(int scroll) {
+  const int rows = frameState.dataLines;
+  const int total = cardDriver.dataTotal;
+  const int first = cardDriver.dataFirst;
+  if (total <= rows) {
+    return false;
+  }
+  switch (scroll) {
+    case kScrollUp:
+    case kScrollPageUp:
+      return first > 0;
+    case kScrollDown:
+      return first + rows - 1 < total - 1;
+    case kScrollPageDown:
+      return first + rows < total;
+    default:
+      return false;
+  }
+}
+
+void scrollItemText(int scroll) {
   const int rows = frameState.dataLines;
   const int total = cardDriver.dataTotal;
   int first = cardDriver.dataFirst;

@@ -19,6 +19,24 @@ enum CardStoreResult : int {
   kStoreFailed = -1,     // nothing stored (the message was shown), the input ends
 };
 
+// Where a mode's views work otherwise than the Telephone directory's; a
+// null member leaves that piece to the driver.
+struct CardViewHooks {
+  // Shift+Down (fromEnd 0) or Shift+Up (1) from the home view.
+  void (*enterIndex)(int fromEnd) = nullptr;
+  // The Shift keys while the index is shown.
+  int (*moveInIndex)(int scroll) = nullptr;
+  // The index with the item at `position` current (the mode chooses the
+  // page); the item shown in the data panel only when asked.
+  void (*showIndexAround)(int position, int openPanel) = nullptr;
+  void (*drawIndexPage)() = nullptr;
+  // A click at ScreenPoint (x, y) on an index line; 1 when it chose one.
+  int (*clickIndexLine)(int x, int y) = nullptr;
+  // PgUp, Up, Down, PgDn in the item view, and the item view itself.
+  void (*scrollItem)(int scroll) = nullptr;
+  void (*drawItemArea)() = nullptr;
+};
+
 struct CardModeTable {
   int mode = 0;          // ModeId
   int dataFile = 0;       // DataSetFile of the data file and of the mark file
@@ -41,6 +59,7 @@ struct CardModeTable {
   // F4 SET on itemText.itemBuffer: the position of the stored item, or a
   // CardStoreResult.  `editedPosition` is -1 for a new item.
   int (*storeInput)(int editedPosition, int mark) = nullptr;
+  const CardViewHooks *views = nullptr;
 };
 
 // Runs the mode (ModeId 1, 2 or 3) until another mode is chosen; returns that

@@ -36,41 +36,14 @@ void drawHome() {
   printAt(20, 9, number, kWhite, kBlack);
 }
 
-bool onlyLineBreaks(const uint8_t *text, int offset, int length) {
-  for (int i = 0; i < length; ++i) {
-    if (text[offset + i] != kLineBreak) {
-      return false;
-    }
-  }
-  return true;
-}
-
-int totalOfLines(const LineLengths &lines) {
-  int total = 0;
-  for (int k = 0; k < kLineLengthsSize && lines.length[k] != 0; ++k) {
-    total += lines.length[k];
-  }
-  return total > kItemSize ? kItemSize : total;
-}
-
 int storeInput(int editedPosition, int mark) {
   ItemBuffer &item = itemText.itemBuffer;
-  if (onlyLineBreaks(item.text, 0, fieldLength(item.text, 0))) {
+  if (fieldIsBlank(item.text, 0)) {
     return kStoreKeepInput;
   }
-  // The text ends where its display lines end.
-  splitLines(&item, &itemText.lineLengths, kCardLineWidth);
-  int length = totalOfLines(itemText.lineLengths);
-  if (length < kItemSize) {
-    item.text[length] = kTextEnd;
-    std::memset(item.text + length + 1, 0, kItemBufferSize - length - 1);
+  if (prepareStoredText() != 0) {
+    return kStoreKeepInput;
   }
-  for (int i = 0; i < length; ++i) {
-    if (item.text[i] == kTermSeparator) {
-      return kStoreKeepInput;
-    }
-  }
-  normalizeItemText(&item, &itemText.lineLengths, kCardLineWidth);
   if (editedPosition < 0) {
     if (itemStore.itemCount >= kTelephoneLimit) {
       drawBox(267, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
@@ -139,12 +112,20 @@ IndexLineLayout telephoneLineLayout(const uint8_t *record, int width) {
   return layout;
 }
 
-void drawTelephoneIndexLine(const uint8_t *record, int /*mark*/, int row, int width, int background) {
+}  // namespace
+
+void drawNameNumberLine(const uint8_t *record, int row, int width, int background) {
   const IndexLineLayout layout = telephoneLineLayout(record, width);
   printBytes(2, row, record, layout.nameWidth, kWhite, background);
   if (layout.numberLength > 0) {
     printBytes(layout.numberColumn, row, record + layout.numberOffset, layout.numberLength, kWhite, background);
   }
+}
+
+namespace {
+
+void drawTelephoneIndexLine(const uint8_t *record, int /*mark*/, int row, int width, int background) {
+  drawNameNumberLine(record, row, width, background);
 }
 
 }  // namespace

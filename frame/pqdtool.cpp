@@ -116,7 +116,10 @@ int firstChoice(bool *atOnce) {
 
 void runMode(int mode) {
   switch (mode) {
-    case kModeTelephone: frameState.currentMode = static_cast<int16_t>(runCardMode(kModeTelephone)); break;
+    case kModeTelephone:
+    case kModeBusinessCard:
+      frameState.currentMode = static_cast<int16_t>(runCardMode(mode));
+      break;
     default: runPlaceholderMode(); break;
   }
 }

@@ -1,0 +1,303 @@
+// The Business card library seen from outside: the employer index and the
+// stepping through an employer's cards, storing with both keys required, the
+// search lines, deleting and editing with the group head flags in the mark
+// file, and the FREE titles beside the Telephone directory's.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/scenario/scenario_runner.h"
+
+namespace {
+
+std::string record(std::initializer_list<std::string> fields) {
+  std::string text;
+  bool first = true;
+  for (const std::string &field : fields) {
+    if (!first) {
+      text += '\x8E';
+    }
+    text += field;
+    first = false;
+  }
+  if (text.size() < 384) {
+    text += '\xFF';
+  }
+  text.resize(384, '\0');
+  return text;
+}
+
+std::string word(int value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+constexpr int kHead = 0x4000;
+constexpr int kMark = 0x8000;
+
+// Records in file order and the display order as IndexWords.
+void writeCards(const Scenario &scenario, const std::vector<std::string> &records, const std::vector<int> &order) {
+  std::string data;
+  for (const std::string &r : records) {
+    data += r;
+  }
+  data += std::string(384, '\xFF');
+  std::string mark = word(static_cast<int>(order.size()));
+  for (int w : order) {
+    mark += word(w);
+  }
+  mark.resize(30002, '\0');
+  scenario.writeFile("PQDTOOL.BSI", data);
+  scenario.writeFile("PQDTOOL.BMK", mark);
+}
+
+std::vector<int> markWords(const std::string &markFile) {
+  std::vector<int> words;
+  auto at = [&](size_t i) {
+    return static_cast<uint8_t>(markFile[i]) | (static_cast<uint8_t>(markFile[i + 1]) << 8);
+  };
+  if (markFile.size() < 2) {
+    return words;
+  }
+  for (int k = 0; k < at(0) && 3 + 2 * k < static_cast<int>(markFile.size()); ++k) {
+    words.push_back(at(2 + 2 * k));
+  }
+  return words;
+}
+
+std::string recordAt(const std::string &dataFile, int recordNumber) {
+  return dataFile.substr(static_cast<size_t>(recordNumber - 1) * 384, 384);
+}
+
+// Three cards of ACME and two of BETA, in display order.
+void writeFiveCards(const Scenario &scenario) {
+  writeCards(scenario,
+             {record({"ACME", "ADAMS", "111"}), record({"ACME", "BAKER", "222"}), record({"ACME", "COOK", "333"}),
+              record({"BETA", "DAVIS", "444"}), record({"BETA", "EVANS", "555"})},
+             {kHead | 1, 2, 3, kHead | 4, 5});
+}
+
+const char *const kLeave = "key Esc\nkey Esc\nkey Esc\nkey Esc\n";
+
+TEST(BusinessCardScenario, TypedCardsAreFiledByEmployerThenNameWithTheirGroupHeads) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(std::string(
+      "key F2\n"
+      "expectpx 24 296 \"BUSINESS CARD\"\n"
+      "expect 4 4 \"*** BUSINESS CARD LIBRARY ***\"\n"
+      "expect 7 4 \"EMPLOYER            0\"\n"
+      "expect 9 4 \"DATA ITEMS          0\"\n"
+      "expect 11 4 \"MARKED              0\"\n"
+      "key F2\n"
+      "type \"ACME\"\n"
+      "key F3\n"
+      "expect 7 29 \"NAME\"\n"
+      "type \"SMITH\"\n"
+      "key F3\n"
+      "expect 8 23 \"TEL NUMBER\"\n"
+      "type \"555\"\n"
+      "key F4\n"
+      "expectpx 200 268 \"D  A  T  A  \"\n"
+      "expect 4 2 \"ACME\"\n"
+      "expect 6 25 \"EMPLOYER\"\n"
+      "expect 7 36 \"SMITH\"\n"
+      "# without a NAME nothing is stored and the input stays\n"
+      "key F1\n"
+      "type \"ACME\"\n"
+      "key F3 F4\n"
+      "expectpx 200 268 \"D A T A   I N P U T\"\n"
+      "expect 6 36 \"ACME\"\n"
+      "type \"ADAMS\"\n"
+      "key F4\n"
+      "expect 7 36 \"ADAMS\"\n"
+      "key F1\n"
+      "type \"BETA\"\n"
+      "key F3\n"
+      "type \"JONES\"\n"
+      "key F7 F4\n"
+      "key F2 Esc\n"
+      "expect 7 4 \"EMPLOYER            2\"\n"
+      "expect 9 4 \"DATA ITEMS          3\"\n"
+      "expect 11 4 \"MARKED              1\"\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::string data = scenario.readFile("PQDTOOL.BSI");
+  ASSERT_GE(data.size(), 4u * 384);
+  EXPECT_EQ(recordAt(data, 1), record({"ACME", "SMITH", "555"}));
+  EXPECT_EQ(recordAt(data, 2), record({"ACME", "ADAMS"}));
+  EXPECT_EQ(recordAt(data, 3), record({"BETA", "JONES"}));
+  EXPECT_EQ(recordAt(data, 4), std::string(384, '\xFF'));
+  // ADAMS sorts before SMITH and took the head flag from it.
+  EXPECT_EQ(markWords(scenario.readFile("PQDTOOL.BMK")), (std::vector<int>{kHead | 2, 1, kHead | kMark | 3}));
+}
+
+TEST(BusinessCardScenario, EmployerIndexListsGroupsAndTheCursorKeysStepThroughOneEmployer) {
+  Scenario scenario;
+  scenario.writeSettings(1, 1, 1, 1, 1);  // a bus mouse
+  writeFiveCards(scenario);
+  ScenarioResult result = scenario.run(std::string(
+      "key F2\n"
+      "expect 7 4 \"EMPLOYER            2\"\n"
+      "expect 9 4 \"DATA ITEMS          5\"\n"
+      "key S-Down\n"
+      "expectpx 24 296 \" I N D E X   \"\n"
+      "expect 4 2 \"ACME                            \"\n"
+      "expect 5 2 \"BETA                            \"\n"
+      "expect 6 2 \"                                \"\n"
+      "key S-Down\n"
+      "expect 7 36 \"ADAMS\"\n"
+      "expectcolour 20 285 4\n"
+      "key Down\n"
+      "expect 7 36 \"BAKER\"\n"
+      "key Down\n"
+      "expect 7 36 \"COOK\"\n"
+      "# the last card of ACME: the next card heads BETA\n"
+      "key Down\n"
+      "expect 7 36 \"COOK\"\n"
+      "key PgUp\n"
+      "expect 7 36 \"BAKER\"\n"
+      "key Up Up\n"
+      "expect 7 36 \"ADAMS\"\n"
+      "key S-Down\n"
+      "expect 7 36 \"DAVIS\"\n"
+      "expectcolour 20 270 4\n"
+      "key Down\n"
+      "expect 7 36 \"EVANS\"\n"
+      "key Down S-Down\n"
+      "expect 7 36 \"EVANS\"\n"
+      "key S-Up\n"
+      "expect 7 36 \"ADAMS\"\n"
+      "# a click on an employer line\n"
+      "click 20 270\n"
+      "expect 7 36 \"DAVIS\"\n") +
+                                       kLeave);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(BusinessCardScenario, EmployerWindowSlidesOneLineAndOnePageBothWays) {
+  Scenario scenario;
+  std::vector<std::string> records;
+  std::vector<int> order;
+  for (int i = 0; i < 40; ++i) {
+    char employer[16];
+    std::snprintf(employer, sizeof employer, "FIRM%02d", i);
+    records.push_back(record({employer, "X"}));
+    order.push_back(kHead | (i + 1));
+  }
+  writeCards(scenario, records, order);
+  ScenarioResult result = scenario.run(std::string(
+      "key F2 S-Up\n"
+      "expect 4 2 \"FIRM23\"\n"
+      "expect 20 2 \"FIRM39\"\n"
+      "key S-Up\n"
+      "expect 6 36 \"FIRM39\"\n"
+      "key S-Down\n"
+      "expect 6 36 \"FIRM39\"\n"
+      "key S-PgUp\n"
+      "expect 4 2 \"FIRM06\"\n"
+      "expect 6 36 \"FIRM06\"\n"
+      "key S-PgUp\n"
+      "expect 4 2 \"FIRM00\"\n"
+      "key S-PgUp\n"
+      "expect 4 2 \"FIRM00\"\n"
+      "key S-PgDn\n"
+      "expect 4 2 \"FIRM17\"\n"
+      "expect 6 36 \"FIRM17\"\n"
+      "key S-Up\n"
+      "expect 4 2 \"FIRM16\"\n"
+      "expect 6 36 \"FIRM16\"\n"
+      "key S-PgDn S-PgDn\n"
+      "expect 4 2 \"FIRM33\"\n"
+      "expect 10 2 \"FIRM39\"\n"
+      "expect 11 2 \"        \"\n") +
+                                       kLeave);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(BusinessCardScenario, SearchListsCardsByNameAndClosesToTheirEmployer) {
+  Scenario scenario;
+  writeFiveCards(scenario);
+  ScenarioResult result = scenario.run(std::string(
+      "key F2\n"
+      "# a single-term SEARCH looks at the NAME, not at the EMPLOYER\n"
+      "type \"BET\"\n"
+      "key F8\n"
+      "expect 6 36 \"DATA ITEM NOT FOUND !!\"\n"
+      "key Right F7\n"
+      "expect 4 2 \"DAVIS                        444\"\n"
+      "expect 5 2 \"EVANS                        555\"\n"
+      "key S-Down S-Down\n"
+      "expect 7 36 \"EVANS\"\n"
+      "key F7\n"
+      "expect 4 2 \"ACME\"\n"
+      "expect 5 2 \"BETA\"\n"
+      "expect 7 36 \"EVANS\"\n"
+      "expectcolour 20 270 4\n"
+      "key Up\n"
+      "expect 7 36 \"DAVIS\"\n"
+      "key Esc\n"
+      "type \"CO\"\n"
+      "key F8\n"
+      "expect 4 2 \"COOK\"\n") +
+                                       kLeave);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(BusinessCardScenario, DeletingAHeadAndMovingALoneCardKeepTheFlagsInTheMarkFile) {
+  Scenario scenario;
+  writeFiveCards(scenario);
+  ScenarioResult result = scenario.run(std::string(
+      "key F2 S-Down S-Down\n"
+      "key F2 F6\n"
+      "type \"5\"\n"
+      "type \"y\"\n"
+      "expect 7 36 \"BAKER\"\n"
+      "# EVANS moves to a firm of its own\n"
+      "key S-Down Down\n"
+      "expect 7 36 \"EVANS\"\n"
+      "key F6\n"
+      "type \"4\"\n"
+      "key BS BS BS BS\n"
+      "type \"ZULU\"\n"
+      "key F4\n"
+      "expect 6 36 \"ZULU\"\n"
+      "key F2 Esc\n"
+      "expect 7 4 \"EMPLOYER            3\"\n"
+      "key S-Down\n"
+      "expect 6 2 \"ZULU\"\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // ADAMS (record 1) went: EVANS (record 5) moved into its slot.
+  std::string data = scenario.readFile("PQDTOOL.BSI");
+  EXPECT_EQ(recordAt(data, 1), record({"ZULU", "EVANS", "555"}));
+  EXPECT_EQ(markWords(scenario.readFile("PQDTOOL.BMK")), (std::vector<int>{kHead | 2, 3, kHead | 4, kHead | 1}));
+}
+
+TEST(BusinessCardScenario, FreeTitlesAreTheBusinessCardsOwnBesideTheTelephones) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(std::string(
+      "key F2 F2 F6\n"
+      "type \"1\"\n"
+      "key BS BS BS BS BS BS\n"
+      "type \"WEB\"\n"
+      "key F4\n"
+      "type \"ACME\"\n"
+      "key F3 F3 F3 F3 F3 F3 F3 F3 F3\n"
+      "expect 15 30 \"WEB\"\n"
+      "key F2 Esc\n"
+      "key F9 F9 F1\n"
+      "key S-Down\n"
+      "key F2\n"
+      "type \"N\"\n"
+      "key F3 F3 F3\n"
+      "expect 9 27 \"FREE 1\"\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::string titles = scenario.readFile("PQDTOOL.NAM");
+  ASSERT_EQ(titles.size(), 384u);
+  EXPECT_EQ(titles[0], '\xFF');
+  EXPECT_EQ(titles.substr(192, 4), std::string("WEB\0", 4));
+}
+
+}  // namespace
