@@ -14,7 +14,6 @@
 
 #include "store/itemtext.h"
 
-constexpr int kSendBufferSize = 1030;      // records of one item and the 0xFF
 constexpr int kExchangeBlockSize = 5126;   // one received block and its 0xFF
 constexpr int kRecordOverhead = 11;        // ":", LL, AAAA, TT and CC
 constexpr int kRecordDataLimit = 64;       // text bytes packed into one record

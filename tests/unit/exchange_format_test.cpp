@@ -7,6 +7,7 @@
 #include <string>
 
 #include "comm/exchange_format.h"
+#include "comm/serial_driver.h"
 #include "frame/frame_state.h"
 
 namespace {
