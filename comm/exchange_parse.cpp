@@ -7,6 +7,7 @@
 
 #include "comm/exchange_format.h"
 #include "frame/frame_state.h"
+#include "schedule/dates.h"
 
 namespace {
 
@@ -85,12 +86,6 @@ int decimal(const uint8_t *p, int digits) {
   return value;
 }
 
-int monthLength(int year, int month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return (month == 2 && leap) ? 29 : kDays[month - 1];
-}
-
 // YYYY-MM-DD; the day only when withDay.  0, or -1 for a date that cannot
 // exist (between 1901 and 2099).
 int readDate(const Record &record, bool withDay, ScheduleFields *fields) {
@@ -100,10 +95,7 @@ int readDate(const Record &record, bool withDay, ScheduleFields *fields) {
   int year = decimal(record.data, 4);
   int month = decimal(record.data + 5, 2);
   int day = decimal(record.data + 8, 2);
-  if (year < 1901 || year > 2099 || month < 1 || month > 12) {
-    return -1;
-  }
-  if (withDay && (day < 1 || day > monthLength(year, month))) {
+  if (!isValidDate(year, month, withDay ? day : 1)) {
     return -1;
   }
   fields->year = static_cast<uint8_t>(year - 1900);
