@@ -4,6 +4,7 @@
 
 #include "cardmodes/business_card.h"
 #include "cardmodes/card_driver.h"
+#include "cardmodes/memo.h"
 #include "cardmodes/telephone.h"
 #include "frame/frame_state.h"
 #include "frame/mainscreen.h"
@@ -26,6 +27,8 @@ const CardModeTable *tableOf(int mode) {
       return &telephoneMode;
     case kModeBusinessCard:
       return &businessCardMode;
+    case kModeMemo:
+      return &memoMode;
     default:
       return nullptr;
   }
@@ -238,7 +241,9 @@ int obeyCommand(int command) {
       }
       return 0;
     case kCommandNext:
-      if (inputOpen()) {
+      if (inputOpen() && cardDriver.table->insertInput != nullptr) {
+        inputSet(1);
+      } else if (inputOpen()) {
         inputNext();
       }
       return 0;

@@ -59,6 +59,8 @@ int indexTextWidth();
 // The data panel covers the right part of the index panel (the Memo shows
 // its text in the search panel and leaves the index whole).
 bool indexCovered();
+// The mode shows its text in the search panel, with no label column (Memo).
+bool textPanelOnly();
 void printBytes(int column, int row, const uint8_t *bytes, int length, int foreground, int background);
 void drawMarkSymbol(int x, int y, int marked, int background);
 
@@ -79,6 +81,9 @@ int scrollFromHome(int scroll);
 // The index from `top` with the item at `position` current; the item shown
 // in the data panel only when asked.
 void showIndexAround(int top, int position, int openPanel);
+// The highlight to `current` (1-based) with the page from `top`; the right
+// panel is left as it is.
+void moveIndexHighlight(int current, int top);
 int clickIndexLine(ScreenPoint point);
 
 // --- the item view (card_driver_item.cpp) --------------------------------
@@ -102,6 +107,9 @@ void moveInResults(int scroll);
 // ordinary index, current; the data panel shown only when asked.
 void closeResultsToIndex(int openPanel);
 void closeResults();
+// The highlight of the result list to `slot`, which becomes the current hit;
+// the right panel is left as it is.
+void moveHitHighlight(int slot);
 
 // --- the input view (card_driver_input.cpp) -------------------------------
 void resetInputState();
@@ -112,7 +120,8 @@ void openInputView(int character);
 void openInputWithItem(int position, int asCopy);
 void redrawInput();
 void inputNext();
-void inputSet();
+// F4 SET, or (insert) the Memo's F3 INSERT SET.
+void inputSet(int insert = 0);
 void inputMarkToggle();
 // One call of the field editor on the input (or the search line).
 void runInputEditor(CardEvent *event, int searchLine);

@@ -42,6 +42,11 @@ void drawIndexTitle() { printAtPixel(24, 296, " I N D E X   ", kWhite, kCyan); }
 void drawSearchTitle() { printAtPixel(308, 268, "SEARCH FOR ?", kWhite, kCyan); }
 
 void setDataPanelTitle(int inputTitle) {
+  if (textPanelOnly()) {
+    printAtPixel(308, 268, "      ", kWhite, kCyan);
+    printAtPixel(308, 268, inputTitle ? "DATA INPUT  " : "D  A  T  A  ", kWhite, kCyan);
+    return;
+  }
   // The title bar is filled again first: the view title is shorter than the
   // input title and would leave the end of it standing.
   drawBox(kDataLeft + 1, kSearchTitleBottom + 1, 417, kSearchTop - 1, kCyan, 1);
@@ -50,10 +55,21 @@ void setDataPanelTitle(int inputTitle) {
 }
 
 void fillLabelColumn() {
+  if (textPanelOnly()) {
+    return;
+  }
   drawBox(kDataLeft + 1, frameState.workAreaBottom, kDataLabelRight, kSearchTitleBottom - 1, kCyan, 1);
 }
 
 void openDataPanel(int inputTitle) {
+  if (textPanelOnly()) {
+    // The search panel's body takes the text; the index stays whole.
+    drawBox(kSearchLeft + 1, frameState.workAreaBottom + 1, kSearchRight - 1, kSearchTitleBottom - 1, kBlack, 1);
+    placeLowerScrollStrip();
+    setDataPanelTitle(inputTitle);
+    cardDriver.dataPanelShown = 1;
+    return;
+  }
   const int bottom = frameState.workAreaBottom - 1;
   drawBox(kDataLeft, bottom, kSearchRight, kSearchTitleBottom, kBlack, 1);
   drawBox(kDataLeft, bottom, kDataLabelRight, kSearchTitleBottom, kCyan, 1);
@@ -76,7 +92,9 @@ void clearIndexList() {
   }
 }
 
-bool indexCovered() { return cardDriver.dataPanelShown != 0 && cardDriver.table->labels != nullptr; }
+bool textPanelOnly() { return cardDriver.table->labels == nullptr; }
+
+bool indexCovered() { return cardDriver.dataPanelShown != 0 && !textPanelOnly(); }
 
 int indexTextWidth() { return indexCovered() ? kNarrowIndexWidth : kIndexTextWidth; }
 

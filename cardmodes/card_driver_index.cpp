@@ -94,6 +94,24 @@ void drawIndexRecord(const uint8_t *record, int mark, int row, int background) {
   cardDriver.table->drawIndexLine(record, mark, row, indexTextWidth(), background);
 }
 
+void moveIndexHighlight(int current, int top) {
+  const int oldCurrent = cardDriver.current;
+  const int oldTop = cardDriver.top;
+  cardDriver.top = top;
+  cardDriver.current = current;
+  if (top != oldTop) {
+    drawIndexPage();
+    return;
+  }
+  const int oldRow = oldCurrent - oldTop;
+  if (oldCurrent > 0 && oldRow >= 1 && oldRow <= lines() && oldCurrent <= items()) {
+    paintIndexRow(3 + oldRow, kBlack);
+    drawIndexRow(oldCurrent - 1, 3 + oldRow, kBlack);
+  }
+  paintIndexRow(3 + currentRow(), kBlue);
+  drawIndexRow(current - 1, 3 + currentRow(), kBlue);
+}
+
 void drawIndexPage() {
   if (views() != nullptr && views()->drawIndexPage != nullptr) {
     views()->drawIndexPage();

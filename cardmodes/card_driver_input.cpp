@@ -47,6 +47,9 @@ void drawTextLine(int line, int first) {
   if (!inputPanel()) {
     return;
   }
+  if (textPanelOnly()) {
+    return;
+  }
   drawBox(143, cellBottom(row), 266, cellBottom(row) + 13, kCyan, 1);
   printFieldLabel(line < kLineLabelCount ? editor.lineLabels[line] : kNoLineLabel, row);
 }
@@ -116,7 +119,13 @@ int textEnd() {
   return end;
 }
 
-void clearTextArea() { drawBox(267, frameState.workAreaBottom, 545, 265, kBlack, 1); }
+void clearTextArea() {
+  if (textPanelOnly()) {
+    drawBox(279, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
+  } else {
+    drawBox(267, frameState.workAreaBottom, 545, 265, kBlack, 1);
+  }
+}
 
 void resplit() {
   splitLines(&itemText.itemBuffer, &itemText.lineLengths, kCardLineWidth);
@@ -275,8 +284,10 @@ void inputMarkToggle() {
   drawMarkSymbol(280, 252, cardDriver.inputMark, kBlack);
 }
 
-void inputSet() {
-  const int result = cardDriver.table->storeInput(cardDriver.editedPosition, cardDriver.inputMark);
+void inputSet(int insert) {
+  const CardModeTable *table = cardDriver.table;
+  auto store = insert != 0 && table->insertInput != nullptr ? table->insertInput : table->storeInput;
+  const int result = store(cardDriver.editedPosition, cardDriver.inputMark);
   if (result == kStoreKeepInput) {
     return;
   }

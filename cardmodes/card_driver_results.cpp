@@ -85,6 +85,20 @@ void closeResults() {
   hitWindow.current = -1;
 }
 
+void moveHitHighlight(int slot) {
+  if (slot < 0 || slot >= hitWindow.count) {
+    return;
+  }
+  const int previous = hitWindow.current;
+  hitWindow.current = static_cast<int16_t>(slot);
+  cardDriver.current = hitWindow.position[slot] + 1;
+  if (previous >= 0 && previous < hitWindow.count && previous != slot) {
+    paintIndexRow(4 + previous, kBlack);
+    drawHitRow(previous, kBlack);
+  }
+  drawHitRow(slot, kBlue);
+}
+
 int runSearchCommand(int command) {
   if (cardDriver.listView == kListResults) {
     closeResultsToIndex(1);

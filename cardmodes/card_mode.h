@@ -59,6 +59,9 @@ struct CardModeTable {
   // F4 SET on itemText.itemBuffer: the position of the stored item, or a
   // CardStoreResult.  `editedPosition` is -1 for a new item.
   int (*storeInput)(int editedPosition, int mark) = nullptr;
+  // F3 in the input view stores too (the Memo's INSERT SET) instead of
+  // opening the next field; null for NEXT.
+  int (*insertInput)(int editedPosition, int mark) = nullptr;
   const CardViewHooks *views = nullptr;
 };
 

@@ -118,6 +118,7 @@ void runMode(int mode) {
   switch (mode) {
     case kModeTelephone:
     case kModeBusinessCard:
+    case kModeMemo:
       frameState.currentMode = static_cast<int16_t>(runCardMode(mode));
       break;
     default: runPlaceholderMode(); break;

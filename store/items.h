@@ -214,6 +214,13 @@ int appendItem(const ItemBuffer *item, int mark, int limit);
 // An edited item in its own record at position; returns its new position,
 // or -1 with nothing changed.
 int updateItem(const ItemBuffer *item, int mark, int position);
+// The same at a place the caller chooses (the Memo keeps the order the user
+// gives): position 0 .. N, larger goes to the end.
+int appendItemAt(const ItemBuffer *item, int mark, int limit, int position);
+// An edited item that keeps its place (the Memo; a business card whose
+// changed field does not order it), written in the same two steps as
+// updateItem.  Its position, or -1 with nothing changed.
+int rewriteItem(const ItemBuffer *item, int mark, int position);
 // Removes one item (any kind, the Schedule's too), moving the last record
 // into its slot so the data file stays dense; the group head flag is handed
 // on.  0, or -1 with nothing changed.

@@ -25,7 +25,10 @@ void rewriteAfterShortWrite(int result) {
 
 }  // namespace
 
-int appendItem(const ItemBuffer *item, int mark, int limit) {
+namespace {
+
+// position -1: the item's place in the order.
+int appendItemWhere(const ItemBuffer *item, int mark, int limit, int position) {
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
@@ -37,9 +40,11 @@ int appendItem(const ItemBuffer *item, int mark, int limit) {
   // The place is found before anything is written: a record that cannot be
   // read for the search stops the append with nothing stored.  The new record
   // is not in the index yet, so the result is the same as after the write.
-  int position = 0;
-  if (storeFindInsertPosition(item->text, &position) != 0) {
+  if (position < 0 && storeFindInsertPosition(item->text, &position) != 0) {
     return -1;
+  }
+  if (position > count) {
+    position = count;
   }
   if (appendRecord(item->text) != 0) {
     return -1;
@@ -67,7 +72,7 @@ int appendItem(const ItemBuffer *item, int mark, int limit) {
   return position;
 }
 
-int updateItem(const ItemBuffer *item, int mark, int position) {
+int updateItemWhere(const ItemBuffer *item, int mark, int position, bool keepPlace) {
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
@@ -76,9 +81,10 @@ int updateItem(const ItemBuffer *item, int mark, int position) {
     return -1;
   }
   int record = recordNumber(position) - 1;
-  // The new place is found while the old record and entry are in place.
-  int newPosition = 0;
-  if (storeFindInsertPosition(item->text, &newPosition) != 0) {
+  // The new place is found while the old record and entry are in place; the
+  // place right after the entry itself leaves it where it is.
+  int newPosition = position + 1;
+  if (!keepPlace && storeFindInsertPosition(item->text, &newPosition) != 0) {
     return -1;
   }
   uint8_t previous[kItemSize];
@@ -128,6 +134,22 @@ int updateItem(const ItemBuffer *item, int mark, int position) {
     writeIndexFile();
   }
   return target;
+}
+
+}  // namespace
+
+int appendItem(const ItemBuffer *item, int mark, int limit) { return appendItemWhere(item, mark, limit, -1); }
+
+int appendItemAt(const ItemBuffer *item, int mark, int limit, int position) {
+  return appendItemWhere(item, mark, limit, position < 0 ? 0 : position);
+}
+
+int updateItem(const ItemBuffer *item, int mark, int position) {
+  return updateItemWhere(item, mark, position, false);
+}
+
+int rewriteItem(const ItemBuffer *item, int mark, int position) {
+  return updateItemWhere(item, mark, position, true);
 }
 
 int deleteItem(int position) {

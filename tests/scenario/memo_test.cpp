@@ -1,0 +1,187 @@
+// The Memo seen from outside: memos in the order they are given, INSERT SET
+// before the current one, an edit that keeps its place, the continuous text
+// column scrolled across the ends of memos with the index following it, and
+// the search over memo texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/scenario/scenario_runner.h"
+
+namespace {
+
+std::string memo(const std::string &text) {
+  std::string r = text;
+  for (char &c : r) {
+    if (c == '~') {
+      c = '\x8F';
+    }
+  }
+  if (r.size() < 384) {
+    r += '\xFF';
+  }
+  r.resize(384, '\0');
+  return r;
+}
+
+std::string word(int value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+void writeMemos(const Scenario &scenario, const std::vector<std::string> &texts) {
+  std::string data;
+  std::string mark = word(static_cast<int>(texts.size()));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    data += memo(texts[i]);
+    mark += word(static_cast<int>(i) + 1);
+  }
+  data += std::string(384, '\xFF');
+  mark.resize(30002, '\0');
+  scenario.writeFile("PQDTOOL.MEM", data);
+  scenario.writeFile("PQDTOOL.MMK", mark);
+}
+
+std::vector<int> markWords(const std::string &markFile) {
+  std::vector<int> words;
+  auto at = [&](size_t i) {
+    return static_cast<uint8_t>(markFile[i]) | (static_cast<uint8_t>(markFile[i + 1]) << 8);
+  };
+  for (int k = 0; markFile.size() >= 2 && k < at(0); ++k) {
+    words.push_back(at(2 + 2 * k));
+  }
+  return words;
+}
+
+const char *const kLeave = "key Esc\nkey Esc\nkey Esc\nkey Esc\n";
+
+TEST(MemoScenario, MemosKeepTheOrderGivenAndInsertSetGoesBeforeTheCurrentOne) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(std::string(
+      "key F3\n"
+      "expectpx 32 296 \"M E M O\"\n"
+      "expect 4 10 \"*** MEMO ***\"\n"
+      "expect 7 4 \"DATA ITEMS          0\"\n"
+      "expect 9 4 \"MARKED              0\"\n"
+      "key F2\n"
+      "expectpx 308 268 \"DATA INPUT  \"\n"
+      "expect 23 1 \"F1-CLEAR   F3-INSERT SET\"\n"
+      "type \"ZULU\"\n"
+      "key F4\n"
+      "expectpx 308 268 \"D  A  T  A  \"\n"
+      "expect 4 2 \"ZULU\"\n"
+      "expect 6 36 \"ZULU\"\n"
+      "# nothing typed but line breaks: nothing happens\n"
+      "key F1 Enter Enter F4\n"
+      "expectpx 308 268 \"DATA INPUT  \"\n"
+      "key F1\n"
+      "type \"ALPHA\"\n"
+      "key Enter Enter Enter F4\n"
+      "key F1\n"
+      "type \"MIKE\"\n"
+      "key F7 F4\n"
+      "expect 4 2 \"ZULU\"\n"
+      "expect 5 2 \"ALPHA\"\n"
+      "expect 6 2 \"MIKE\"\n"
+      "expectcolour 200 255 4\n"
+      "# MIKE is current: INSERT SET puts the new memo third\n"
+      "key F1\n"
+      "type \"BRAVO\"\n"
+      "key F3\n"
+      "expect 6 2 \"BRAVO\"\n"
+      "expect 7 2 \"MIKE\"\n"
+      "expect 6 36 \"BRAVO\"\n"
+      "expect 7 36 \"MIKE\"\n"
+      "# an edit keeps the place even when the first line changes\n"
+      "key S-Up F6\n"
+      "type \"4\"\n"
+      "key Del Del Del Del Del\n"
+      "type \"AAA\"\n"
+      "key F4\n"
+      "expect 5 2 \"AAA\"\n"
+      "key F2 Esc\n"
+      "expect 7 4 \"DATA ITEMS          4\"\n"
+      "expect 9 4 \"MARKED              1\"\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::string data = scenario.readFile("PQDTOOL.MEM");
+  ASSERT_GE(data.size(), 5u * 384);
+  EXPECT_EQ(data.substr(0, 5 * 384),
+            memo("ZULU") + memo("AAA") + memo("MIKE") + memo("BRAVO") + std::string(384, '\xFF'));
+  EXPECT_EQ(markWords(scenario.readFile("PQDTOOL.MMK")), (std::vector<int>{1, 2, 4, 3 | 0x8000}));
+}
+
+TEST(MemoScenario, TheTextColumnRunsAcrossMemoEndsBothWaysAndTheIndexFollows) {
+  Scenario scenario;
+  std::vector<std::string> texts = {"0123456789012345678901234567890123456789", "TWO~LINES"};
+  for (int i = 3; i <= 20; ++i) {
+    texts.push_back("MEMO " + std::to_string(i));
+  }
+  writeMemos(scenario, texts);
+  ScenarioResult result = scenario.run(std::string(
+      "key F3 S-Down S-Down\n"
+      "# forty characters take two rows; the next memo starts on the third\n"
+      "expect 6 36 \"01234567890123456789012345678901\"\n"
+      "expect 7 36 \"23456789 \"\n"
+      "expect 8 36 \"TWO\"\n"
+      "expect 9 36 \"LINES\"\n"
+      "expect 10 36 \"MEMO 3\"\n"
+      "key Down\n"
+      "expect 6 36 \"23456789\"\n"
+      "expectcolour 200 285 4\n"
+      "key Down\n"
+      "expect 6 36 \"TWO\"\n"
+      "expectcolour 200 285 0\n"
+      "expectcolour 200 270 4\n"
+      "key Up\n"
+      "expect 6 36 \"23456789\"\n"
+      "expectcolour 200 285 4\n"
+      "key Up Up\n"
+      "expect 6 36 \"01234567890123456789012345678901\"\n"
+      "# a page down by as many rows as the panel holds\n"
+      "key PgDn\n"
+      "expect 6 36 \"MEMO 14\"\n"
+      "key PgDn\n"
+      "# the index page follows the memo on the top row, one line at a time\n"
+      "expect 4 2 \"MEMO 4\"\n"
+      "expect 20 2 \"MEMO 20\"\n"
+      "expect 6 36 \"MEMO 20\"\n"
+      "expect 7 36 \"      \"\n"
+      "key Down\n"
+      "expect 6 36 \"MEMO 20\"\n"
+      "key PgUp PgUp PgUp\n"
+      "expect 6 36 \"01234567890123456789012345678901\"\n"
+      "expect 4 2 \"01234567890123456789012345678901\"\n") +
+                                       kLeave);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(MemoScenario, SearchFindsTextAtTheStartOrAnywhereAndShowsTheHitsInOneColumn) {
+  Scenario scenario;
+  writeMemos(scenario, {"BUY MILK", "CALL BOB~ABOUT MILK", "MILK SHAKE"});
+  ScenarioResult result = scenario.run(std::string(
+      "key F3\n"
+      "type \"MILK\"\n"
+      "key F8\n"
+      "expect 4 2 \"MILK SHAKE\"\n"
+      "expect 5 2 \"          \"\n"
+      "key Esc\n"
+      "type \"MILK\"\n"
+      "# COMBINE does nothing in the Memo\n"
+      "key F4\n"
+      "key F7\n"
+      "expect 4 2 \"BUY MILK\"\n"
+      "expect 5 2 \"CALL BOB\"\n"
+      "expect 6 2 \"MILK SHAKE\"\n"
+      "key S-Down\n"
+      "expect 6 36 \"BUY MILK\"\n"
+      "expect 7 36 \"CALL BOB\"\n"
+      "expect 8 36 \"ABOUT MILK\"\n"
+      "expect 9 36 \"MILK SHAKE\"\n"
+      "key Down\n"
+      "expectcolour 200 270 4\n") +
+                                       kLeave);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+}  // namespace
