@@ -250,8 +250,8 @@ TEST(FrameScenario, AModeWithoutItsScreensLeavesNoOtherModeOnScreen) {
   ScenarioResult result = scenario.run(
       "key F1\n"
       "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n"
-      "key F9 F9 F3\n"
-      "expectcolour 393 348 7\n"
+      "key F9 F9 F5\n"
+      "expectcolour 489 348 7\n"
       "expectcolour 297 348 4\n"
       "expect 4 4 \"                           \"\n"
       "expect 23 1 \"F1-CLEAR\"\n"
