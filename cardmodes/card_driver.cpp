@@ -327,6 +327,7 @@ int runCardMode(int mode) {
   startMode(table);
   for (;;) {
     const CardEvent event = nextEvent();
+    noteInputForSecret(event);
     const int next = dispatch(event);
     if (next != 0) {
       endMode();

@@ -139,6 +139,13 @@ int prepareStoredText();
 // --- the FUNCTION menu (card_driver_function.cpp) ------------------------
 int runFunctionCommand();
 
+// --- the secret area (card_driver_transfer.cpp) ----------------------------
+// "7 DATA ITEM TO SECRET AREA" or, inside it, "7 DATA ITEM TO OPEN AREA" for
+// the current item; the mode goes on with the item shown where it is now.
+void transferCurrentItem(int toOpenArea);
+// Each input event, so that SECRET right after CLEAR is known.
+void noteInputForSecret(const CardEvent &event);
+
 // --- leaving the mode (card_driver_leave.cpp) ----------------------------
 // A mode choice: 0 when the mode goes on, else the ModeId that runs next.
 int obeyModeChoice(int mode);

@@ -65,6 +65,12 @@ int runFunctionCommand() {
     case kFnCode:
       insertCode(functionMenuState.chosenCode);
       break;
+    case kFnToSecretArea:
+    case kFnToOpenArea:
+      if (itemShown()) {
+        transferCurrentItem(entry == kFnToOpenArea);
+      }
+      break;
     case kFnFileChange:
       changeDataSetFiles();
       showHomeView();

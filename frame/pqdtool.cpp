@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
+#include "secret/secret.h"
 
 namespace {
 
@@ -120,6 +121,9 @@ void runMode(int mode) {
     case kModeBusinessCard:
     case kModeMemo:
       frameState.currentMode = static_cast<int16_t>(runCardMode(mode));
+      break;
+    case kModeSecret:
+      frameState.currentMode = static_cast<int16_t>(runSecretArea());
       break;
     default: runPlaceholderMode(); break;
   }

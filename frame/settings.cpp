@@ -98,7 +98,7 @@ const char *writeInstallerSettings(const InstallerChoices &choices) {
   int error = dosOpen(kSettingsFileName, kDosReadWrite, &handle);
   if (error == kDosFileNotFound) {
     criticalErrorCode = -1;
-    error = dosCreate(kSettingsFileName, kDosNormalAttribute, &handle);
+    error = dosCreate(kSettingsFileName, kDosOwnerOnlyAttribute, &handle);  // it may come to hold the password record
     created = error == kDosOk;
   }
   if (error != kDosOk) {

@@ -118,7 +118,11 @@ int createFile(const char *path, int attribute, int *handle, bool mustBeNew) {
     return error;
   }
   const char *host = mapped.host.c_str();
+  const bool ownerOnly = (attribute & kDosOwnerOnlyAttribute) != 0;
   mode_t permissions = (attribute & kAttributeReadOnly) != 0 ? 0444 : 0666;
+  if (ownerOnly) {
+    permissions &= 0600;
+  }
   // A new file is only ever made with O_EXCL and O_NOFOLLOW, so nothing is
   // created at the far end of a symbolic link.  An existing file (or a link to
   // one) is truncated as DOS did.
@@ -140,6 +144,13 @@ int createFile(const char *path, int attribute, int *handle, bool mustBeNew) {
   }
   if (fd < 0) {
     return dosErrorFromErrno(errno, mapped.host);
+  }
+  // The umask may have taken the owner's bits too, and a file that was
+  // truncated keeps its old mode: both are set outright.
+  if (ownerOnly && fchmod(fd, permissions) != 0) {
+    const int error = errno;
+    close(fd);
+    return dosErrorFromErrno(error, mapped.host);
   }
   *handle = installHandle(slot, fd, kDosReadWrite, path);
   return kDosOk;

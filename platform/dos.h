@@ -28,6 +28,10 @@ enum DosError : int {
 enum DosOpenMode : int { kDosRead = 0, kDosWrite = 1, kDosReadWrite = 2 };
 enum DosSeekOrigin : int { kDosSeekSet = 0, kDosSeekCur = 1, kDosSeekEnd = 2 };
 constexpr int kDosNormalAttribute = 0;
+// Not a DOS attribute but ours: the host file is made readable and writable
+// by its owner only (0600), whatever the umask.  The settings file and the
+// secret area's files are created with it.
+constexpr int kDosOwnerOnlyAttribute = 0x100;
 
 int dosCreate(const char *path, int attribute, int *handle);     // 3Ch: create or truncate
 int dosCreateNew(const char *path, int attribute, int *handle);  // 5Bh: fails with 80 when it exists;

@@ -15,10 +15,11 @@ constexpr int kOpenErrorExit = 4;
 constexpr uint16_t kDisketteCountBits = 0x00C0;
 constexpr uint32_t kSingleDriveByte = 0x504;
 
-// Creates a file that did not exist: 0 or the DOS error.
+// Creates a file that did not exist: 0 or the DOS error.  The secret
+// area's files are for their owner's eyes only.
 int createFile(const char *path, int *handle) {
   criticalErrorCode = -1;
-  return dosCreate(path, kDosNormalAttribute, handle);
+  return dosCreate(path, itemStore.secretSwitch != 0 ? kDosOwnerOnlyAttribute : kDosNormalAttribute, handle);
 }
 
 void deleteFile(const char *path) {

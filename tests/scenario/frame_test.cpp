@@ -118,6 +118,8 @@ TEST(FrameScenario, SecretFirstHighlightsTelephone) {
       "shot secret\n"
       "expectcolour 297 348 7\n"
       "expectcolour 537 348 4\n"
+      "# Esc ends the attempt in the mode handed back to, which Esc leaves.\n"
+      "key Esc\n"
       "key Esc\n");
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }

@@ -1,0 +1,127 @@
+// The secret area: a second set of data files for the Telephone directory,
+// the Business card library, the Memo and the Schedule, opened with a
+// password.  While it is open the item store's secret switch is on and the
+// modes work on the PQD@SEC files, whose records the store scrambles.
+//
+// The password itself is never kept: PQD@SYS holds an Argon2id hash of it in
+// the bytes the password record always had (key word at 10, length word at
+// 12, the bytes from 14).  The scrambling of the records is the file
+// format's and hides them from a casual look only; it is not encryption.
+#pragma once
+#include <cstdint>
+
+constexpr int kPasswordLimit = 160;     // characters of a password
+constexpr int kRecordTextLimit = 160;   // bytes of the record's text
+constexpr int kPasswordRecordOffset = 10;
+constexpr int kSecretModes = 4;         // Telephone, Business card, Memo, Schedule
+
+// The secret files of the four modes, data and mark file each.
+extern const char *const kSecretDataFiles[kSecretModes];
+extern const char *const kSecretMarkFiles[kSecretModes];
+
+struct SecretState {
+  int16_t registered = 0;  // a password record was read or written
+  uint8_t scrambleKey = 0;
+  // The record's text as it lies in the file: the hash string, or the
+  // older program's reversible form until it is rewritten.
+  int16_t recordLength = 0;
+  uint8_t record[kRecordTextLimit + 1] = {};
+  // Set by a mode when its last input was CLEAR (with nothing typed), so
+  // that SECRET right after it changes the password instead of closing.
+  int16_t clearedBeforeSecret = 0;
+};
+extern SecretState secretState;
+void resetSecretState();
+
+// --- The password record (secret/password_record.cpp) ---------------------
+
+// 1 when PQD@SYS holds a password record (it and the scramble key are then
+// in secretState), else 0.
+int readPasswordRecord();
+// The hash of the typed password, with secretState.scrambleKey, written to
+// PQD@SYS.  The new file is written beside the old one and takes its place
+// only when it is complete, so a failed write leaves the previous record as
+// it was.  0, or -1 after the failure was shown.
+int writePasswordRecord(const uint8_t *password, int length);
+// 1 when the typed password is the registered one.  A record in the older
+// reversible form is accepted under any of its 256 key bytes and rewritten at
+// once as a hash.
+int matchPassword(const uint8_t *password, int length);
+// A new scramble key from the system's random source.
+uint8_t newScrambleKey();
+
+// --- The files (secret/secret_files.cpp) -----------------------------------
+
+// 0 when every secret data file carries the scramble key (or does not
+// exist), -1 when one does not.
+int checkSecretStamps();
+// Empties the secret area for a new registration.  Files that still hold
+// items are first moved aside as PQD@Snnn.* (the first nnn none of whose
+// names exists); empty ones are deleted.  0, or -1 when something could not
+// be moved aside (nothing is deleted then).
+int deleteSecretFiles();
+
+// --- The screens and the entry (secret/secret_screen.cpp, password_entry.cpp)
+
+void drawSecretLeftPanel();
+void showLeftPanelState(int state);  // kNotRegistered, kRegistered, kPasswordOk
+enum LeftPanelState : int { kStateNotRegistered = 0, kStateRegistered = 1, kStatePasswordOk = 2 };
+// The password panel on the right, titled "S E C R E T" or, for a transfer,
+// "TRANSFER TO SECRET AREA".
+void drawPasswordPanel(int transfer);
+void showRowMessage(const char *left, const char *right);  // "PASSWORD" "MISMATCH !!" on row 11
+void clearTypingArea(int withMessageRow);
+void shortPause();
+
+struct PasswordEntry {
+  uint8_t text[kPasswordLimit + 1];  // wiped once the entry has been used
+  int length;
+  int choice;  // the mode choice that ended the entry (6 SECRET)
+};
+// Typing in the right panel, echoed as a mask.  Checking: ends on SECRET
+// only with the right password (a wrong one shows "MISMATCH !!" and starts
+// again), or on another mode choice.  The result is the length (0 when
+// another mode was chosen).
+int enterPassword(int registering, PasswordEntry *entry);
+// Wipes a typed password out of memory.
+void wipePasswordEntry(PasswordEntry *entry);
+
+// --- The mode and the transfers (secret/secret_area.cpp, secret_transfer.cpp)
+
+// The SECRET mode choice: opens or closes the area, or changes the password;
+// returns the next ModeId.
+int runSecretArea();
+
+// What a mode lends the move of its current item between the areas.
+struct AreaMoveHooks {
+  // The item (ItemBuffer, LineLengths and mark) read into the shared buffers.
+  int (*readCurrent)(int position, int *mark) = nullptr;
+  // Stores the shared buffers as a new item with the mark in the data set
+  // that is open; its position, or -1 with nothing stored.
+  int (*storeNew)(int mark) = nullptr;
+  // Removes the item at position of the open data set; 0 or -1.
+  int (*removeAt)(int position) = nullptr;
+  // Sets the store's paths of the area that the secret switch names and
+  // opens the data set there; 0 or -1.
+  int (*openArea)() = nullptr;
+  // Saves and closes the open data set; 0 or -1.
+  int (*closeArea)() = nullptr;
+};
+// The item at `position` moves into the other area: it is stored there
+// first and deleted here only when that worked, so that a failed write
+// leaves it in one area, or at worst in both, never in neither.  On success
+// the other area stays open (the secret switch switched) and the result is
+// the item's position there; else its own area is open again and the
+// result is -1.
+int moveItemToOtherArea(const AreaMoveHooks &hooks, int position);
+// "7 DATA ITEM TO SECRET AREA": the password (registering one when there is
+// none), the confirmation, the move.  The position in the secret area, or -1
+// when nothing moved (the open area is open again).
+int transferToSecretArea(const AreaMoveHooks &hooks, int position);
+// "7 DATA ITEM TO OPEN AREA": the confirmation and the move.  `cardLayout`
+// for Telephone and Business card, whose label column is filled again.
+int transferToOpenArea(const AreaMoveHooks &hooks, int position, int cardLayout);
+// Opens or closes the area for the modes: the secret switch, the key, the
+// SECRET icon.
+void openSecretArea();
+void closeSecretArea();

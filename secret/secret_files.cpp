@@ -1,0 +1,107 @@
+// The eight secret files: the stamp that ties them to the registration, and
+// clearing them for a new one without losing what they still hold.
+#include <cstdio>
+#include <cstring>
+
+#include "frame/critical.h"
+#include "frame/messages.h"
+#include "platform/dos.h"
+#include "secret/secret.h"
+#include "store/items.h"
+
+const char *const kSecretDataFiles[kSecretModes] = {"PQD@SEC.TEL", "PQD@SEC.BSI", "PQD@SEC.MEM", "PQD@SEC.SCH"};
+const char *const kSecretMarkFiles[kSecretModes] = {"PQD@SEC.TMK", "PQD@SEC.BMK", "PQD@SEC.MMK", "PQD@SEC.SMK"};
+
+namespace {
+
+constexpr int kAsideSets = 999;
+constexpr int kNameSize = 13;
+
+// The eight names in one list: data file, mark file, mode by mode.
+const char *secretFile(int k) { return (k % 2) == 0 ? kSecretDataFiles[k / 2] : kSecretMarkFiles[k / 2]; }
+
+// The name a secret file gets when it is moved aside into set `set`:
+// PQD@Snnn with its own extension.  No other file of the program starts so.
+void asideName(int k, int set, char *name) {
+  const char *extension = std::strchr(secretFile(k), '.');
+  std::snprintf(name, kNameSize, "PQD@S%03d%s", set, extension);
+}
+
+bool fileExists(const char *path) {
+  DosFindData found;
+  criticalErrorCode = -1;
+  return dosFindFirst(path, 0, &found) == kDosOk;
+}
+
+// A data file longer than its end record holds (or held) items.
+bool holdsItems(const char *path) {
+  DosFindData found;
+  criticalErrorCode = -1;
+  return dosFindFirst(path, 0, &found) == kDosOk && found.size > static_cast<uint32_t>(kItemSize);
+}
+
+// The first set none of whose eight names exists; -1 when all are taken.
+int freeAsideSet() {
+  char name[kNameSize];
+  for (int set = 1; set <= kAsideSets; ++set) {
+    bool taken = false;
+    for (int k = 0; k < 2 * kSecretModes && !taken; ++k) {
+      asideName(k, set, name);
+      taken = fileExists(name);
+    }
+    if (!taken) {
+      return set;
+    }
+  }
+  return -1;
+}
+
+int moveAside() {
+  const int set = freeAsideSet();
+  if (set < 0) {
+    showErrorBox(4);  // "WRITE ERROR !!": nowhere left to keep them
+    return -1;
+  }
+  char name[kNameSize];
+  for (int k = 0; k < 2 * kSecretModes; ++k) {
+    if (!fileExists(secretFile(k))) {
+      continue;
+    }
+    asideName(k, set, name);
+    criticalErrorCode = -1;
+    const int error = dosRename(secretFile(k), name);
+    if (error != kDosOk) {
+      reportDiskError(error, kDiskWrite);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int checkSecretStamps() {
+  for (int mode = 0; mode < kSecretModes; ++mode) {
+    uint8_t stamp = 0;
+    const int found = readEndRecordStamp(kSecretDataFiles[mode], kSecretMarkFiles[mode], &stamp);
+    if (found < 0 || (found == 1 && stamp != secretState.scrambleKey)) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int deleteSecretFiles() {
+  bool holding = false;
+  for (int mode = 0; mode < kSecretModes && !holding; ++mode) {
+    holding = holdsItems(kSecretDataFiles[mode]);
+  }
+  if (holding) {
+    return moveAside();
+  }
+  for (int k = 0; k < 2 * kSecretModes; ++k) {
+    criticalErrorCode = -1;
+    dosDelete(secretFile(k));
+  }
+  return 0;
+}
