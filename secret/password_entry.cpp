@@ -86,13 +86,16 @@ int enterPassword(int registering, PasswordEntry *entry) {
                                        &byMouse, &buffers.lines, &buffers.item, kPasswordLimit);
     setTextCursorVisible(0);
     cursor.extent = extent < 0 ? 0 : (extent > kPasswordLimit ? kPasswordLimit : extent);
+    // The extent is where the cursor may go; a full password has one more.
+    const int typed = textLength(buffers.item.text, 0);
+    const int length = typed < kPasswordLimit ? typed : kPasswordLimit;
     const MenuChoice choice = choiceOfEnd(endKey, byMouse);
     if (choice.mode == kModeSecret) {
-      if (cursor.extent == 0) {
+      if (length == 0) {
         continue;
       }
-      std::memcpy(entry->text, buffers.item.text, cursor.extent);
-      entry->length = cursor.extent;
+      std::memcpy(entry->text, buffers.item.text, length);
+      entry->length = length;
       entry->choice = kModeSecret;
       sodium_memzero(&buffers, sizeof buffers);
       if (registering != 0 || matchPassword(entry->text, entry->length) != 0) {

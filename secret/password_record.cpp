@@ -124,7 +124,7 @@ int replaceSettingsFile(const uint8_t *image, int size) {
   if (!failed) {
     criticalErrorCode = -1;
     error = dosCommit(handle);
-    failed = error != kDosOk;
+    failed = error != kDosOk || criticalErrorCode != -1;
     if (failed) {
       reportWriteFailure(error, false);
     }

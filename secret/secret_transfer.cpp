@@ -104,8 +104,9 @@ int transferToSecretArea(const AreaMoveHooks &hooks, int position) {
   if (readPasswordRecord() != 0) {
     for (;;) {
       enterPassword(0, &entry);
+      const int choice = entry.choice;
       wipePasswordEntry(&entry);
-      if (entry.choice != kModeSecret) {
+      if (choice != kModeSecret) {
         giveBack(copy);
         return -1;
       }

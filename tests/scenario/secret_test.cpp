@@ -1,0 +1,206 @@
+// The secret area from the user's side: registering, opening, changing the
+// password, moving items between the areas, and what lies on the disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "scenario_runner.h"
+
+namespace {
+
+// The SECRET icon, which works on every page of the key bar.
+constexpr const char *kSecret = "click 550 330\n";
+// Pixels of the SECRET icon's background: blue, magenta while the area is open.
+constexpr const char *kSecretShut = "expectcolour 537 348 4\n";
+constexpr const char *kSecretOpen = "expectcolour 537 348 7\n";
+
+std::string typed(const std::string &text) { return "type \"" + text + "\"\n"; }
+
+// A first registration from the main screen: SECRET, IN, the password.
+std::string registration(const std::string &password) {
+  return std::string(kSecret) + "expect 7 13 \"NOT REGISTERED !!\"\nkey F2\n" + typed(password) + kSecret +
+         "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n" + kSecretOpen;
+}
+
+std::string opening(const std::string &password) {
+  return std::string(kSecret) + "expect 6 25 \"PASSWORD\"\n" + typed(password) + kSecret +
+         "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n" + kSecretOpen;
+}
+
+std::string mismatch(const std::string &password) {
+  return typed(password) + kSecret + "expect 11 38 \"PASSWORD\"\nexpect 11 47 \"MISMATCH !!\"\n";
+}
+
+bool contains(const std::string &haystack, const std::string &needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+mode_t modeOf(const Scenario &s, const std::string &name) {
+  struct stat st {};
+  stat((s.data() + "/" + name).c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+// A secret Telephone file pair holding one item, as an older registration
+// left it (scrambled with key 0x5C).
+void writeHeldSecretFiles(const Scenario &s) {
+  std::string record(384, '\0');
+  record.replace(0, 4, "KEPT");
+  record[4] = static_cast<char>(0xFF);
+  std::string end(384, static_cast<char>(0xFF));
+  end[383] = 0x5C;
+  auto scramble = [](std::string r) {
+    for (int i = 0; i < 383; ++i) {
+      r[i] = static_cast<char>(((static_cast<uint8_t>(r[i]) + static_cast<uint8_t>(r[i + 1])) & 0xFF) ^ 0x5C);
+    }
+    return r;
+  };
+  s.writeFile("PQD@SEC.TEL", scramble(record) + scramble(end));
+  std::string mark(30002, '\0');
+  mark[0] = 1;
+  mark[2] = 1;
+  s.writeFile("PQD@SEC.TMK", mark);
+}
+
+// With a mouse, so that the SECRET icon can be clicked.
+class SecretScenario : public ::testing::Test {
+ protected:
+  void SetUp() override { s.writeSettings(1, 2, 1, 3, 5); }
+  Scenario s;
+};
+
+TEST_F(SecretScenario, FirstRegistrationKeepsTheSettingsAndMovesOldSecretFilesAside) {
+  writeHeldSecretFiles(s);
+  const std::string heldData = s.readFile("PQD@SEC.TEL");
+  // In the OUT state the area waits for IN/OUT; SECRET with nothing typed
+  // registers nothing.
+  ScenarioResult r = s.run(std::string(kSecret) + "expect 7 4 \"PASSWORD\"\nexpect 7 13 \"NOT REGISTERED !!\"\n" +
+                           "key F2\n" + kSecret + "expect 6 25 \"PASSWORD\"\n" + typed("Secret1") +
+                           "expect 6 36 \"*******\"\n" + kSecret + "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n" +
+                           kSecretOpen + "key Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string sys = s.readFile("PQD@SYS");
+  ASSERT_GT(sys.size(), 14u);
+  EXPECT_EQ(sys.substr(0, 10), std::string("\x01\x00\x02\x00\x01\x00\x03\x00\x05\x00", 10));
+  EXPECT_EQ(static_cast<size_t>(static_cast<uint8_t>(sys[12])) + 14, sys.size());
+  EXPECT_EQ(sys.substr(14, 10), "$argon2id$");
+  EXPECT_FALSE(contains(sys, "Secret1"));
+  EXPECT_EQ(modeOf(s, "PQD@SYS"), 0600u);
+  for (const char *ext : {"TEL", "TMK", "BSI", "BMK", "MEM", "MMK", "SCH", "SMK"}) {
+    EXPECT_FALSE(s.exists(std::string("PQD@SEC.") + ext)) << ext;
+  }
+  EXPECT_EQ(s.readFile("PQD@S001.TEL"), heldData);
+  EXPECT_TRUE(s.exists("PQD@S001.TMK"));
+}
+
+TEST_F(SecretScenario, OnlyTheRightPasswordOpensAndSecretAgainCloses) {
+  ASSERT_EQ(s.run(registration("Secret1") + "key Esc Esc\n").exitCode, 0);
+  ScenarioResult r = s.run(std::string(kSecret) + mismatch("secret1") + mismatch("Secret") + typed("Secret1") +
+                           kSecret + "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n" + kSecretOpen +
+                           // SECRET alone closes: the same mode goes on in the open area.
+                           kSecret + "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n" + kSecretShut + "key Esc\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(SecretScenario, APasswordOfAHundredAndSixtyCharacters) {
+  const std::string full(160, 'x');
+  // A further character replaces the 160th.
+  ASSERT_EQ(s.run(registration(full + "Z") + "key Esc Esc\n").exitCode, 0);
+  const std::string kept = std::string(159, 'x') + "Z";
+  ScenarioResult r = s.run(std::string(kSecret) + mismatch(full) + typed(kept) + kSecret +
+                           "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\nkey Esc\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(SecretScenario, ClearThenSecretChangesThePasswordAndKeepsTheKey) {
+  ASSERT_EQ(s.run(registration("Old1") + "key Esc Esc\n").exitCode, 0);
+  const std::string before = s.readFile("PQD@SYS");
+  // CLEAR, SECRET: the change; IN, FUNCTION, "4 DATA ITEM EDIT", the new one.
+  ScenarioResult r = s.run(opening("Old1") + "key F1\n" + kSecret + "expect 6 25 \"PASSWORD\"\n" +
+                           "key F2 F6\ntype \"4\"\n" + typed("New22") + kSecret + kSecretOpen + "key Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string after = s.readFile("PQD@SYS");
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after.substr(0, 12), before.substr(0, 12));  // settings and scramble key
+  r = s.run(std::string(kSecret) + mismatch("Old1") + typed("New22") + kSecret + kSecretOpen + "key Esc\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// The item typed in the open Telephone directory, moved into the secret
+// area (registering there) and back again.
+const std::string kName = "ZEBRAFINCH";
+const std::string kNumber = "5550199";
+const std::string kPassword = "Tr0ub4dor&3";
+
+std::string typeItemAndMoveIn() {
+  return "key F1\nkey F2\n" + typed(kName) + "key F3\n" + typed(kNumber) + "key F4\n" + "key F6\ntype \"7\"\n" +
+         "expect 11 38 \"PASSWORD\"\nexpect 11 47 \"NOT REGISTERED !!\"\n" + typed(kPassword) + kSecret +
+         "expect 11 42 \" TRANSFER ?\"\nexpect 13 42 \"YES (Y) / NO (N)\"\ntype \"y\"\n" + kSecretOpen;
+}
+
+std::string allFiles(const Scenario &s) {
+  std::string all;
+  for (const std::string &name : s.files()) {
+    all += s.readFile(name);
+  }
+  return all;
+}
+
+TEST_F(SecretScenario, AnItemMovesToTheSecretAreaAndBackAndNoFileShowsItOrThePassword) {
+  ScenarioResult r = s.run(typeItemAndMoveIn() + "text\nkey Esc Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, kName)) << r.output;  // shown in the secret area
+  EXPECT_FALSE(s.exists("PQDTOOL.TEL"));  // the open area is empty again
+  ASSERT_TRUE(s.exists("PQD@SEC.TEL"));
+  EXPECT_EQ(modeOf(s, "PQD@SEC.TEL"), 0600u);
+  EXPECT_EQ(modeOf(s, "PQD@SEC.TMK"), 0600u);
+  const std::string files = allFiles(s);
+  for (const std::string &plain : {kName, kNumber, kPassword}) {
+    EXPECT_FALSE(contains(files, plain)) << plain;
+  }
+
+  // Back: in the secret area, IN, the item shown, "7 DATA ITEM TO OPEN AREA".
+  r = s.run(opening(kPassword) + "key F2 S-Down\nclick 60 285\nkey F6\ntype \"7\"\nexpect 7 39 \"TRANSFER TO OPEN AREA\"\n" +
+            "type \"y\"\n" + kSecretShut + "text\nkey Esc Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(contains(r.output, kName)) << r.output;
+  EXPECT_TRUE(contains(s.readFile("PQDTOOL.TEL"), kName));
+  EXPECT_FALSE(s.exists("PQD@SEC.TEL"));
+  EXPECT_FALSE(contains(allFiles(s), kPassword));
+}
+
+TEST_F(SecretScenario, NoAnswersNoMoveAndASettingsFileOfAnotherRegistrationIsRefused) {
+  // N: the item stays, though the password was registered on the way.
+  ScenarioResult r = s.run("key F1\nkey F2\n" + typed(kName) + "key F4\nkey F6\ntype \"7\"\n" + typed(kPassword) +
+                           kSecret + "expect 11 42 \" TRANSFER ?\"\ntype \"n\"\n" + kSecretShut +
+                           "expect 4 2 \"" + kName + "\"\nkey Esc Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(contains(s.readFile("PQDTOOL.TEL"), kName));
+  EXPECT_FALSE(s.exists("PQD@SEC.TEL"));
+  // Registered now: the password is asked and the item moves.
+  r = s.run("key F1\nkey F2 S-Down\nclick 60 285\nkey F6\ntype \"7\"\n" + mismatch("tr0ub4dor&3") + typed(kPassword) +
+            kSecret + "expect 11 42 \" TRANSFER ?\"\ntype \"y\"\n" + kSecretOpen + "key Esc Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(s.exists("PQDTOOL.TEL"));
+  // Another registration's PQD@SYS: the right password meets files that
+  // carry another scramble key.
+  std::string sys = s.readFile("PQD@SYS");
+  sys[10] = static_cast<char>(static_cast<uint8_t>(sys[10]) ^ 0x01);
+  s.writeFile("PQD@SYS", sys);
+  r = s.run(std::string(kSecret) + mismatch(kPassword) + "key Esc\n" + kSecretShut + "key Esc\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(s.exists("PQD@SEC.TEL"));
+}
+
+TEST_F(SecretScenario, AFailedRegistrationLeavesTheAreaClosed) {
+  const std::string settings = s.readFile("PQD@SYS");
+  ScenarioResult r = s.run(std::string(kSecret) + "key F2\n" + typed("pw") + kSecret + "expect 6 36 \"DISK FULL !!\"\n" +
+                               "key Esc\nexpect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n" + kSecretShut + "key Esc Esc\n",
+                           {"--faults", "PQD@SYS.NEW:write:1:full"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(s.readFile("PQD@SYS"), settings);
+  EXPECT_FALSE(s.exists("PQD@SYS.NEW"));
+}
+
+}  // namespace
