@@ -3,6 +3,7 @@
 // delete of unmarked items up to a date, the limit, and the time search.
 #include "function/file_names.h"
 #include "schedule/schedule_items.h"
+#include "schedule/schedule_search.h"
 #include "tests/unit/store_fixture.h"
 
 namespace {
@@ -329,6 +330,92 @@ TEST_F(ScheduleItemsTest, The2501stItemIsDataFull) {
   EXPECT_EQ(takeBoxes(), 1);
   EXPECT_EQ(itemStore.itemCount, 2500);
   EXPECT_EQ(get("PQDTOOL.SMK"), mark);
+}
+
+// --- The search over the schedule ------------------------------------------
+
+class ScheduleSearchTest : public ScheduleItemsTest {
+ protected:
+  void SetUp() override {
+    ScheduleItemsTest::SetUp();
+    openSchedule();
+    // Key order: 30 April, 1 May (today) twice, 2 May, 3 May twice.
+    ASSERT_EQ(store("LUNCH BOB", item(Date{1995, 4, 30}, times(12, 0, 13, 0))), 0);
+    ASSERT_EQ(store("PAY DAY", item(Date{1995, 5, 1})), 0);
+    ASSERT_EQ(store("MEET BOB|ROOM 4", item(Date{1995, 5, 1}, times(9, 0, 11, 0))), 0);
+    ASSERT_EQ(store("LUNCH ANN", item(Date{1995, 5, 2}, times(12, 0))), 0);
+    ASSERT_EQ(store("CALL BOB", item(Date{1995, 5, 3}, times(10, 0))), 0);
+    ASSERT_EQ(store("LUNCH BOB", item(Date{1995, 5, 3}, times(12, 0, 13, 0))), 0);
+    today = lowerBoundDate(Date{1995, 5, 1});
+    ASSERT_EQ(today, 1);
+  }
+
+  ScheduleSearchKey textKey(int kind, const std::string &readable) {
+    ScheduleSearchKey key;
+    std::string t = text(readable);
+    setScheduleSearchKey(&key, kind, reinterpret_cast<const uint8_t *>(t.data()), static_cast<int>(t.size()),
+                         ScheduleTimes{});
+    return key;
+  }
+  ScheduleSearchKey timeKey(int kind, ScheduleTimes t) {
+    ScheduleSearchKey key;
+    setScheduleSearchKey(&key, kind, reinterpret_cast<const uint8_t *>("IGNORED"), 7, t);
+    return key;
+  }
+
+  int today = 0;
+};
+
+TEST_F(ScheduleSearchTest, TheFirstHitIsFromTodayOnElseBeforeIt) {
+  struct Case {
+    const char *what;
+    ScheduleSearchKey key;
+    int first;
+  } cases[] = {
+      {"text at a field start, from today on", textKey(kScheduleSearch, "LUNCH"), 3},
+      {"a word anywhere", textKey(kScheduleRandomSearch, "BOB"), 2},
+      {"a field start in a later field", textKey(kScheduleSearch, "ROOM"), 2},
+      {"not at a field start", textKey(kScheduleSearch, "BOB"), -1},
+      {"two terms in two fields", textKey(kScheduleRandomSearch, "BOB\x8D" "4"), 2},
+      {"only before today: back from yesterday", textKey(kScheduleSearch, "LUNCH BOB"), 5},
+      {"the same start", timeKey(kScheduleSearch, times(12, 0)), 3},
+      {"the same span", timeKey(kScheduleSearch, times(12, 0, 13, 0)), 5},
+      {"a span around the key", timeKey(kScheduleRandomSearch, times(10, 0)), 2},
+      {"nothing at that time", timeKey(kScheduleSearch, times(8, 0)), -1},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(firstScheduleHit(c.key, today), c.first) << c.what;
+  }
+  // With no match from today on the search goes back before it.
+  ScheduleSearchKey key = textKey(kScheduleSearch, "LUNCH BOB");
+  EXPECT_EQ(findScheduleHit(key, 0, kSearchForward), 0);
+  EXPECT_EQ(firstScheduleHit(key, 6), 5) << "today after the last entry";
+  EXPECT_EQ(firstScheduleHit(textKey(kScheduleSearch, "PAY"), 6), 1);
+}
+
+TEST_F(ScheduleSearchTest, TheHitsOfOneDateAreListedTogether) {
+  int16_t hits[8] = {};
+  ScheduleSearchKey bob = textKey(kScheduleRandomSearch, "BOB");
+  EXPECT_EQ(collectDateHits(bob, 4, hits, 8), 2);
+  EXPECT_EQ(hits[0], 4);
+  EXPECT_EQ(hits[1], 5);
+  EXPECT_EQ(collectDateHits(bob, 4, hits, 1), 1) << "no more than asked";
+  EXPECT_EQ(collectDateHits(bob, 2, hits, 8), 1) << "1 May holds one, 2 May is another date";
+  EXPECT_EQ(findScheduleHit(bob, 3, kSearchForward), 4) << "the next hit in key order";
+  EXPECT_EQ(findScheduleHit(bob, 3, kSearchBackward), 2) << "the previous one";
+}
+
+TEST_F(ScheduleSearchTest, AnUnreadableRecordStopsTheWalkWithOneMessage) {
+  // A fresh load so that no page is cached; then every read fails.
+  ASSERT_EQ(saveScheduleStore(), 0);
+  closeScheduleStore();
+  openSchedule();
+  takeBoxes();
+  itemStore.pageSlot[0] = itemStore.pageSlot[1] = -1;
+  ASSERT_EQ(dosAddFaults("PQDTOOL.SCH:read:1:5:persist"), 0);
+  EXPECT_EQ(firstScheduleHit(textKey(kScheduleSearch, "LUNCH"), today), -2);
+  dosClearFaults();
+  EXPECT_EQ(takeBoxes(), 1);
 }
 
 }  // namespace
