@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "schedule/schedule_mode.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 #include "secret/secret.h"
@@ -124,6 +125,9 @@ void runMode(int mode) {
       break;
     case kModeSecret:
       frameState.currentMode = static_cast<int16_t>(runSecretArea());
+      break;
+    case kModeSchedule:
+      frameState.currentMode = static_cast<int16_t>(runScheduleMode());
       break;
     default: runPlaceholderMode(); break;
   }

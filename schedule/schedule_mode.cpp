@@ -1,0 +1,421 @@
+// The Schedule mode: its start, the loop that takes one input event after
+// the other (from the field editor while an item or a search key is typed,
+// else from the event reader), what each command means in the OUT and the
+// IN state, and leaving the mode with its save.
+#include <cstring>
+
+#include "frame/frame_state.h"
+#include "frame/mainscreen.h"
+#include "frame/messages.h"
+#include "frame/settings.h"
+#include "function/file_names.h"
+#include "schedule/schedule_mode_internal.h"
+#include "screen/editor.h"
+#include "screen/graphics.h"
+
+namespace {
+
+constexpr int kLeave = 7;
+constexpr int kDiskFullBox = 7;
+
+// The data set of each area; the secret area's names are fixed.
+struct ScheduleFiles {
+  int dataFile, markFile;
+  const char *secretDataPath, *secretMarkPath;
+};
+constexpr ScheduleFiles kScheduleFiles = {kFileSch, kFileSmk, "PQD@SEC.SCH", "PQD@SEC.SMK"};
+
+int setModePaths() {
+  if (itemStore.secretSwitch != 0) {
+    return setStorePaths(kScheduleFiles.secretDataPath, kScheduleFiles.secretMarkPath);
+  }
+  return setStorePaths(dataSetPath(kScheduleFiles.dataFile), dataSetPath(kScheduleFiles.markFile));
+}
+
+int loadPair() {
+  setStoreKind(kStoreSchedule);
+  initStore();
+  const int result = loadStore();
+  if (result == -2) {
+    showErrorBox(kDiskFullBox);
+  }
+  if (result < 0) {
+    closeStore();
+    return -1;
+  }
+  readScheduleIndexFile();
+  itemStore.modifiedCount = 0;
+  return 0;
+}
+
+int loadDefaultDataSet() {
+  setDataSetBaseName(kDefaultBaseName);
+  if (setModePaths() != 0 || testWriteAccess() != 0) {
+    return -1;
+  }
+  return loadPair();
+}
+
+void openScheduleStore() {
+  setModePaths();
+  if (loadPair() != 0 && itemStore.secretSwitch == 0 && std::strcmp(dataSetNames.baseName, kDefaultBaseName) != 0) {
+    loadDefaultDataSet();
+  }
+}
+
+int recomputeTodayPosition() {
+  const int position = interimLowerBoundDate(schedule.today);
+  return position < 0 ? itemStore.itemCount : position;
+}
+
+// --- what the message boxes ask of the mode ------------------------------------
+
+void redrawAfterErrorBox() {
+  schedule.start = schedule.end = ClockTime{};
+  if (schedule.view == kViewInput) {
+    redrawScheduleInput();
+    return;
+  }
+  drawDayHeader(schedule.selectedDate);
+  drawDayList(schedule.selectedDate);
+  schedule.view = kViewDayList;
+}
+
+void clearEditExtent() { schedule.extent = 0; }
+
+void startNewSearchKey() {
+  clearInput();
+}
+
+void returnToInput(int /*box*/) { redrawScheduleInput(); }
+
+void installMessageHooks() {
+  messageHooks = MessageHooks{};
+  messageHooks.redrawSchedule = redrawAfterErrorBox;
+  messageHooks.clearEditExtent = clearEditExtent;
+  messageHooks.returnToInput = returnToInput;
+  messageHooks.startNewSearchLine = startNewSearchKey;
+}
+
+void startMode() {
+  const ScheduleDate kept = keptScheduleDate;
+  resetScheduleMode();
+  clearInput();
+  if (frameState.searchState != 0) {
+    toggleSearchIndicator();
+  }
+  openScheduleStore();
+  installMessageHooks();
+  if (itemStore.secretSwitch == 0) {
+    highlightModeIcon(kModeSchedule, frameState.highlightedModeIcon);
+    frameState.highlightedModeIcon = kModeSchedule;
+  }
+  drawScheduleFrame();
+  drawPanelTitle("D  A  T  A  ");
+  schedule.today = interimToday();
+  schedule.selectedDate = kept.year != 0 ? kept : schedule.today;
+  if (!inRange(schedule.selectedDate)) {
+    // A clock outside the organizer's years: the nearest end of the range.
+    schedule.selectedDate = schedule.selectedDate.year < kFirstYear ? ScheduleDate{kFirstYear, 1, 1}
+                                                                     : ScheduleDate{kLastYear, 12, 31};
+  }
+  showSchedule();
+  schedule.todayPosition = recomputeTodayPosition();
+  if (frameState.dataInState != 0) {
+    input.keyBarPage = 3;
+    drawKeyBar(3, kWhite, kCyan);
+  } else if (itemStore.secretSwitch != 0) {
+    input.keyBarPage = 2;
+    drawKeyBar(2, kWhite, kCyan);
+  }
+}
+
+void endMode() {
+  if (frameState.searchState != 0) {
+    toggleSearchIndicator();
+  }
+  messageHooks = MessageHooks{};
+  setTextCursorVisible(0);
+  keptScheduleDate = schedule.selectedDate;
+}
+
+int leaveMode(int next) {
+  if (saveStore() != 0) {
+    // A second failure lets another mode run, never the end of the program.
+    if (schedule.saveFailed != 0 && next != kLeave) {
+      closeStore();
+      return next;
+    }
+    schedule.saveFailed = 1;
+    drawScheduleFrame();
+    drawPanelTitle("D  A  T  A  ");
+    showSchedule();
+    schedule.view = kViewDayList;
+    return 0;
+  }
+  closeStore();
+  return next;
+}
+
+// --- events --------------------------------------------------------------------
+
+bool editorRuns() { return schedule.view == kViewInput || schedule.view == kViewSearchKey; }
+
+ScheduleEvent nextEvent() {
+  ScheduleEvent event;
+  if (editorRuns()) {
+    runScheduleEditor(&event);
+    return event;
+  }
+  event.key = waitMenuEvent(&event.choice);
+  if (event.key != 0) {
+    cycleKeyBar(event.key);
+  } else {
+    event.byMouse = 1;
+    if (event.choice.scroll != 0) {
+      flashScrollButton(event.choice.scroll);
+    }
+  }
+  if (event.key != 0 && isTypedCharacter(event.key)) {
+    event.character = event.key;
+  }
+  return event;
+}
+
+int obeyModeChoice(int mode) {
+  if (mode == kLeave) {
+    if (frameState.dataInState != 0) {
+      leaveInState();
+      return 0;
+    }
+    return leaveMode(kLeave);
+  }
+  if (mode == kModeSchedule) {
+    return 0;
+  }
+  return leaveMode(mode);
+}
+
+void clearCommand() {
+  if (frameState.dataInState != 0) {
+    clearInput();
+    openInput(-1);
+    return;
+  }
+  if (frameState.searchState != 0) {
+    closeScheduleResults();
+  }
+  clearInput();
+  if (schedule.alarmView) {
+    toggleAlarmView();
+  }
+  schedule.currentItem = -1;
+  clearListArea();
+  drawPanelTitle("SEARCH FOR ?");
+  schedule.view = kViewSearchKey;
+}
+
+// DATE TIME: nothing typed asks for a date, a typed hour becomes the start
+// hour.
+int dateTimeCommand(ScheduleEvent *event) {
+  if (!inputHasText() && !inputHasTime()) {
+    int dateGiven = 0;
+    return enterSelectedDate(&dateGiven);
+  }
+  if (takeTypedHour() && runTimeEntry(1, event)) {
+    return dispatchScheduleEvent(*event);
+  }
+  return 0;
+}
+
+int obeyCommand(int command, ScheduleEvent *event) {
+  const bool in = frameState.dataInState != 0;
+  switch (command) {
+    case kCommandClear:
+      clearCommand();
+      return 0;
+    case kCommandInOut:
+      if (in) {
+        leaveInState();
+      } else {
+        enterInState();
+      }
+      return 0;
+    case kCommandSearch:
+    case kCommandRandomSearch:
+      if (!in || schedule.editedRecord < 0) {
+        return runScheduleSearch(command);
+      }
+      return 0;
+    case kCommandDateTime:
+      return dateTimeCommand(event);
+    case kCommandFunction:
+      return runScheduleFunction();
+    case kCommandMark:
+      if (in && schedule.view == kViewInput) {
+        toggleInputMark();
+      }
+      return 0;
+    case kCommandNext:
+      if (in && schedule.view == kViewInput && schedule.alarmSwitch && editAlarmTime(event)) {
+        return dispatchScheduleEvent(*event);
+      }
+      return 0;
+    case kCommandSet:
+      if (in && schedule.view == kViewInput) {
+        setScheduleInput();
+      }
+      return 0;
+    case kCommandAlarm:
+      if (in && schedule.view == kViewInput) {
+        toggleAlarm();
+      } else if (!in && !inputPending()) {
+        toggleAlarmView();
+      }
+      return 0;
+    default:
+      return 0;  // COMBINE and the rest mean nothing here
+  }
+}
+
+int obeyScroll(int scroll) {
+  if (scroll >= 1 && scroll <= 4) {
+    if (!inputPending()) {
+      moveDateByScroll(scroll);
+    }
+    return 0;
+  }
+  if (schedule.view == kViewResults) {
+    moveInScheduleResults(scroll);
+  } else if (schedule.view == kViewDayList) {
+    scrollList(scroll);
+  }
+  return 0;
+}
+
+void startTyping(int character) {
+  if (schedule.view == kViewResults) {
+    closeScheduleResults();
+  }
+  clearInput();
+  schedule.currentItem = -1;
+  openInput(character);
+}
+
+int leftKey(ScheduleEvent *event) {
+  // Into the time column: from an empty line with no item current, and in
+  // the IN state also from the start of a text.
+  const bool in = frameState.dataInState != 0;
+  if (schedule.view == kViewResults || (schedule.view == kViewDayList && schedule.currentItem >= 0)) {
+    return 0;
+  }
+  if (!in && inputHasText()) {
+    return 0;
+  }
+  if (schedule.view == kViewDayList) {
+    clearListArea();
+    openInput(-1);
+  }
+  if (runTimeEntry(timeEntryField(), event)) {
+    return dispatchScheduleEvent(*event);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void enterInState() {
+  toggleInIndicator();
+  if (frameState.searchState != 0) {
+    closeScheduleResults();
+  }
+  if (schedule.alarmView) {
+    toggleAlarmView();
+  }
+  drawPanelTitle("DATA INPUT  ");
+  openInput(-1);
+}
+
+void leaveInState() {
+  toggleInIndicator();
+  schedule.alarmSwitch = 0;
+  schedule.alarm = ClockTime{};
+  if (schedule.loadedItem) {
+    clearInput();
+  }
+  drawPanelTitle("D  A  T  A  ");
+  drawDayHeader(schedule.selectedDate);
+  if (inputPending()) {
+    openInput(-1);
+    schedule.view = kViewSearchKey;
+    return;
+  }
+  clearInput();
+  drawDayList(schedule.selectedDate);
+  schedule.view = kViewDayList;
+}
+
+void reopenScheduleFiles() {
+  char oldData[kPathSlotSize];
+  char oldMark[kPathSlotSize];
+  std::memcpy(oldData, itemStore.dataPath, kPathSlotSize);
+  std::memcpy(oldMark, itemStore.markPath, kPathSlotSize);
+  if (saveStore() != 0 || setModePaths() != 0) {
+    restorePreviousBaseName();
+    return;
+  }
+  closeOldStore();
+  bool loaded = testWriteAccess() == 0 && loadPair() == 0;
+  if (!loaded) {
+    restorePreviousBaseName();
+    setStorePaths(oldData, oldMark);
+    loaded = testWriteAccess() == 0 && loadPair() == 0;
+  }
+  if (!loaded) {
+    loadDefaultDataSet();
+  }
+  schedule.todayPosition = recomputeTodayPosition();
+}
+
+int dispatchScheduleEvent(const ScheduleEvent &event) {
+  ScheduleEvent next = event;
+  if (event.character >= 0) {
+    startTyping(event.character);
+    return 0;
+  }
+  const MenuChoice &choice = event.choice;
+  if (choice.mode != 0) {
+    return obeyModeChoice(choice.mode);
+  }
+  if (choice.command != 0) {
+    if (event.byMouse) {
+      flashCommandBox(choice.command);
+    }
+    return obeyCommand(choice.command, &next);
+  }
+  if (choice.scroll != 0) {
+    return obeyScroll(choice.scroll);
+  }
+  if (event.key == kKeyShiftF1 && systemSettings.functionKeyDisplay != 0) {
+    return obeyCommand(kCommandDateTime, &next);
+  }
+  if (event.key == kKeyLeft) {
+    return leftKey(&next);
+  }
+  if (event.byMouse && !inputPending()) {
+    moveDateByClick(input.mousePosition);
+  }
+  return 0;
+}
+
+int runScheduleMode() {
+  startMode();
+  for (;;) {
+    const ScheduleEvent event = nextEvent();
+    const int next = dispatchScheduleEvent(event);
+    if (next != 0) {
+      endMode();
+      return next;
+    }
+  }
+}

@@ -1,0 +1,167 @@
+// The alarm of the item under input (its switch, the alarm line below the
+// text and the entry of its time), the alarm view of the day list and the
+// message shown when the alarm time is taken on the date.
+#include "frame/frame_state.h"
+#include "frame/messages.h"
+#include "schedule/schedule_mode_internal.h"
+#include "screen/graphics.h"
+
+namespace {
+
+constexpr int kAlarmColumn = 45;
+
+int firstShownLine() { return schedule.line - (schedule.row - kListFirstRow); }
+
+ScheduleEvent readEvent() {
+  ScheduleEvent event;
+  event.key = nextMenuEvent(&event.choice);
+  event.byMouse = event.key == 0 ? 1 : 0;
+  return event;
+}
+
+}  // namespace
+
+int alarmLineRow() {
+  int lines = 0;
+  int end = 0;
+  while (lines < kLineLengthsSize && itemText.lineLengths.length[lines] != 0) {
+    end += itemText.lineLengths.length[lines];
+    ++lines;
+  }
+  // Below the row the cursor can reach after the text: one more when the
+  // last line is full or ends with a line break, or there is no text.
+  int cursorLines = lines;
+  if (lines == 0) {
+    cursorLines = 1;
+  } else {
+    const int last = itemText.lineLengths.length[lines - 1];
+    const uint8_t byte = itemText.itemBuffer.text[end - 1];
+    if (last >= kScheduleLineWidth || byte == kLineBreak) {
+      ++cursorLines;
+    }
+  }
+  return kListFirstRow + cursorLines - firstShownLine();
+}
+
+void drawAlarmLine(int row) {
+  schedule.alarmRow = row;
+  if (row > listLastRow() || row < kListFirstRow) {
+    if (row > listLastRow()) {
+      schedule.alarmRow = listLastRow();
+    }
+    return;
+  }
+  printAt(kAlarmColumn, row, "ALARM ", kWhite, kBlack);
+  printNumber(kAlarmColumn + 6, row, "%02d", schedule.alarm.hour, kWhite, kBlack);
+  printAt(kAlarmColumn + 8, row, ":", kWhite, kBlack);
+  printNumber(kAlarmColumn + 9, row, "%02d", schedule.alarm.minute, kWhite, kBlack);
+}
+
+void blankAlarmLine() {
+  const int row = alarmLineRow();
+  if (row >= kListFirstRow && row <= listLastRow()) {
+    printAt(kAlarmColumn, row, "           ", kWhite, kBlack);
+  }
+}
+
+void toggleAlarm() {
+  if (schedule.alarmSwitch) {
+    blankAlarmLine();
+    schedule.alarmSwitch = 0;
+    schedule.alarm = ClockTime{};
+    drawInputSigns();
+    return;
+  }
+  if (schedule.start.hour < 0 || schedule.start.minute < 0) {
+    return;
+  }
+  schedule.alarmSwitch = 1;
+  if (schedule.alarm.hour < 0) {
+    schedule.alarm = schedule.start;
+  }
+  redrawScheduleInput();
+}
+
+int editAlarmTime(ScheduleEvent *event) {
+  // The line is brought into view first.
+  while (alarmLineRow() > listLastRow() && schedule.row > kListFirstRow) {
+    --schedule.row;
+  }
+  redrawScheduleInput();
+  const int row = alarmLineRow();
+  if (row > listLastRow()) {
+    return 0;
+  }
+  int *values[2] = {&schedule.alarm.hour, &schedule.alarm.minute};
+  const int limits[2] = {23, 59};
+  int field = 0;
+  int digits = 2;  // each field starts with its value, which digits replace
+  int result = 0;
+  for (;;) {
+    drawAlarmLine(row);
+    showTextCursor(kAlarmColumn + 6 + 3 * field + (digits == 0 ? 0 : 1), row);
+    *event = readEvent();
+    const int key = event->key;
+    const int command = event->choice.command;
+    if (key >= '0' && key <= '9') {
+      const int digit = key - '0';
+      if (digits == 2) {
+        const int joined = (*values[field] % 10) * 10 + digit;
+        *values[field] = joined <= limits[field] ? joined : digit;
+      } else {
+        *values[field] = digit;
+      }
+      digits = 2;
+      continue;
+    }
+    if ((key == kKeyRight || command == kCommandDateTime) && field == 0) {
+      field = 1;
+      continue;
+    }
+    if (key == kKeyLeft && field == 1) {
+      field = 0;
+      continue;
+    }
+    if ((key == kKeyLeft && field == 0) || key == kKeyUp) {
+      break;
+    }
+    if (command == kCommandMark) {
+      toggleInputMark();
+      continue;
+    }
+    if (key == kKeyEsc || command == kCommandClear || command == kCommandInOut || command == kCommandSet) {
+      result = 1;
+      break;
+    }
+    if ((command == kCommandSearch || command == kCommandRandomSearch) && schedule.editedRecord < 0) {
+      result = 1;
+      break;
+    }
+    if (event->choice.mode >= 1 && event->choice.mode <= 6 && event->choice.mode != kModeSchedule) {
+      result = 1;
+      break;
+    }
+    if ((event->choice.scroll >= 1 && event->choice.scroll <= 4) ||
+        (event->byMouse && event->choice.mode == 0 && event->choice.command == 0 && event->choice.scroll == 0)) {
+      result = 1;
+      break;
+    }
+  }
+  setTextCursorVisible(0);
+  drawAlarmLine(row);
+  return result;
+}
+
+void toggleAlarmView() {
+  schedule.alarmView = static_cast<int16_t>(schedule.alarmView ? 0 : 1);
+  printAt(36, 6, schedule.alarmView ? "ALARM " : "      ", kWhite, kBlack);
+  if (schedule.view == kViewDayList || schedule.view == kViewResults) {
+    drawListFrom(schedule.linesAbove);
+  }
+}
+
+int showAlarmClash() {
+  // The message waits for its key; Left or Right give the input back.
+  const int result = showNotFoundBox(3);
+  return result;
+}

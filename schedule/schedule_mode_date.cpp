@@ -1,0 +1,120 @@
+// Moving the selected date: by a day within the week, to the week before or
+// after, to a clicked weekday, or to a typed date; and drawing the mode's
+// screen for the date selected.
+#include "frame/frame_state.h"
+#include "frame/mainscreen.h"
+#include "schedule/schedule_mode_internal.h"
+#include "screen/graphics.h"
+
+namespace {
+
+// The weekday rows of the week panel as the mouse finds them: the bottom y
+// of each zone (16 pixels high), Sunday first.
+constexpr int kClickBottom[7] = {237, 209, 181, 153, 125, 97, 69};
+
+void drawPanel(int left, int bottom, int right, int titleBottom, int top) {
+  drawBox(left, bottom, right, titleBottom, kBlack, 1);
+  drawBox(left, titleBottom, right, top, kCyan, 1);
+  drawBox(left, bottom, right, top, kRed, 0);
+  drawShape(left, titleBottom, right, titleBottom, kRed, 'L');
+}
+
+bool samePair(const ScheduleDate &a, const ScheduleDate &b) {
+  return a.year == b.year && a.month == b.month && (a.day < 15) == (b.day < 15);
+}
+
+}  // namespace
+
+void drawScheduleFrame() {
+  const int bottom = frameState.workAreaBottom;
+  drawPanel(6, bottom, 274, 294, 315);
+  placeUpperScrollStrip();
+  drawPanel(278, bottom, 546, 266, 287);
+  placeLowerScrollStrip();
+  drawBox(275, bottom, 277, 294, kGrey, 1);
+  drawShape(142, bottom - 1, 546, bottom - 1, kGrey, 'L');
+  printAtPixel(24, 296, "SCHEDULE", kWhite, kCyan);
+}
+
+void showSchedule() {
+  loadWeekHighlights(schedule.selectedDate);
+  drawWeekPanel(schedule.selectedDate, 1);
+  drawDayHeader(schedule.selectedDate);
+  drawDayList(schedule.selectedDate);
+}
+
+void moveSelection(const ScheduleDate &date) {
+  const ScheduleDate old = schedule.selectedDate;
+  schedule.selectedDate = date;
+  if (!samePair(old, date)) {
+    loadWeekHighlights(date);
+  }
+  const int oldRow = dayRowOf(old);
+  const int newRow = dayRowOf(date);
+  if (oldRow != 0 && newRow != 0) {
+    drawDayRow(old, oldRow, 0);
+    drawDayRow(date, newRow, 1);
+  } else {
+    drawWeekPanel(date, 1);
+  }
+}
+
+void selectDate(const ScheduleDate &date) {
+  moveSelection(date);
+  if (frameState.searchState != 0) {
+    toggleSearchIndicator();
+  }
+  schedule.view = kViewDayList;
+  drawDayHeader(date);
+  drawDayList(date);
+}
+
+int moveDateByScroll(int scroll) {
+  ScheduleDate date = schedule.selectedDate;
+  const int weekday = interimWeekdayOf(date);
+  bool moved = false;
+  switch (scroll) {
+    case 1:  // the Saturday before the week
+      moved = dayOfWeek(date, 0, &date) && stepDay(&date, -1);
+      break;
+    case 2:
+      moved = weekday != 0 && stepDay(&date, -1);
+      break;
+    case 3:
+      moved = weekday != 6 && stepDay(&date, +1);
+      break;
+    case 4:  // the Sunday after the week
+      moved = dayOfWeek(date, 6, &date) && stepDay(&date, +1);
+      break;
+    default:
+      break;
+  }
+  if (!moved) {
+    return 0;
+  }
+  selectDate(date);
+  return 1;
+}
+
+int moveDateByClick(ScreenPoint point) {
+  if (point.x < 9 || point.x > 273 || point.y <= frameState.workAreaBottom + 6 || point.y >= 294) {
+    return 0;
+  }
+  for (int k = 0; k < 7; ++k) {
+    if (point.y >= kClickBottom[k] && point.y <= kClickBottom[k] + 15) {
+      ScheduleDate date;
+      // Days of the week that lie outside the range are refused.
+      if (!dayOfWeek(schedule.selectedDate, k, &date)) {
+        return 0;
+      }
+      selectDate(date);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int enterSelectedDate(int *dateGiven) {
+  *dateGiven = 0;  // INTERIM: the date entry dialog is not in yet
+  return 0;
+}

@@ -1,0 +1,111 @@
+// What the Schedule does with the entry chosen in the FUNCTION menu: change,
+// copy or move the current item, delete it, delete the unmarked items up to
+// a date, insert a character, or take the data set's new name.
+#include "frame/frame_state.h"
+#include "function/function_menu.h"
+#include "schedule/schedule_mode_internal.h"
+#include "screen/graphics.h"
+
+namespace {
+
+bool itemCurrent() { return schedule.currentItem >= 0 && schedule.currentItem < itemStore.itemCount; }
+
+void openLoadedInput() {
+  drawPanelTitle("DATA INPUT  ");
+  schedule.view = kViewInput;
+  redrawScheduleInput();
+}
+
+void editCurrentItem() {
+  if (!itemCurrent() || loadItemIntoInput(schedule.currentItem, 0) != 0) {
+    return;
+  }
+  openLoadedInput();
+}
+
+// COPY (a new item) and DATE CHANGE (the same record) on a date typed first.
+int copyToDate(int keepRecord) {
+  if (!itemCurrent()) {
+    return 0;
+  }
+  const int position = schedule.currentItem;
+  int dateGiven = 0;
+  const int next = enterSelectedDate(&dateGiven);
+  if (next != 0 || dateGiven == 0) {
+    return next;
+  }
+  if (loadItemIntoInput(position, keepRecord ? 0 : 1) != 0) {
+    return 0;
+  }
+  openLoadedInput();
+  return 0;
+}
+
+void deleteCurrentItem() {
+  if (!itemCurrent()) {
+    return;
+  }
+  const int position = schedule.currentItem;
+  const ScheduleDate date = interimKeyDate(position);
+  if (deleteItem(position) != 0) {
+    return;
+  }
+  schedule.todayPosition = interimLowerBoundDate(schedule.today);
+  if (schedule.todayPosition < 0) {
+    schedule.todayPosition = itemStore.itemCount;
+  }
+  redrawDayBars(date);
+  schedule.view = kViewDayList;
+  drawDayHeader(schedule.selectedDate);
+  layoutDay(schedule.selectedDate);
+  // From the item that took the deleted one's place when it is of the same
+  // date, else from the first item of the date.
+  int item = position - schedule.dayFirst;
+  if (item < 0 || item >= listLayout.count) {
+    item = 0;
+  }
+  drawListFrom(firstLineOf(item));
+}
+
+}  // namespace
+
+int runScheduleFunction() {
+  const bool editing = schedule.view == kViewInput && schedule.extent > 0;
+  if (schedule.alarmView) {
+    toggleAlarmView();
+  }
+  const int entry = functionMenu(editing ? kMenuEditing : kModeSchedule);
+  switch (entry) {
+    case kFnDataItemEdit:
+      editCurrentItem();
+      break;
+    case kFnIndividualDelete:
+      deleteCurrentItem();
+      break;
+    case kFnDataItemCopy:
+      return copyToDate(0);
+    case kFnDateChange:
+      return copyToDate(1);
+    case kFnCode:
+      if (functionMenuState.chosenCode != 0) {
+        if (schedule.view != kViewInput && schedule.view != kViewSearchKey) {
+          clearInput();
+          clearListArea();
+          openInput(-1);
+        }
+        insertCodeAtCursor(static_cast<uint8_t>(functionMenuState.chosenCode));
+      }
+      break;
+    case kFnFileChange:
+      reopenScheduleFiles();
+      drawDayHeader(schedule.selectedDate);
+      showSchedule();
+      schedule.view = kViewDayList;
+      break;
+    default:
+      // The entries whose operations are not part of this mode yet close the
+      // menu and change nothing.
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,261 @@
+// The item under input (IN) and the search key (OUT) in the right panel:
+// the text typed through the field editor from column 42 of row 7, its time
+// column and signs, an item loaded for a change, and SET.
+#include <algorithm>
+#include <cstring>
+
+#include "frame/frame_state.h"
+#include "schedule/schedule_mode_internal.h"
+#include "screen/editor.h"
+#include "screen/graphics.h"
+
+namespace {
+
+int rows() { return listRows(); }
+
+int lineCount() {
+  int k = 0;
+  while (k < kLineLengthsSize && itemText.lineLengths.length[k] != 0) {
+    ++k;
+  }
+  return k;
+}
+
+int lineStart(int line) {
+  int start = 0;
+  for (int k = 0; k < line && k < kLineLengthsSize; ++k) {
+    start += itemText.lineLengths.length[k];
+  }
+  return start;
+}
+
+int firstShownLine() { return std::max(0, schedule.line - (schedule.row - kListFirstRow)); }
+
+// A line as the field editor shows it: whole, separators as their glyphs,
+// blanks to the line width.
+void drawInputLine(int line, int first) {
+  const int row = kListFirstRow + line - first;
+  if (row < kListFirstRow || row > listLastRow()) {
+    return;
+  }
+  uint8_t cells[kScheduleLineWidth];
+  const int start = lineStart(line);
+  const int length = line < kLineLengthsSize ? std::min<int>(itemText.lineLengths.length[line], kScheduleLineWidth) : 0;
+  for (int k = 0; k < kScheduleLineWidth; ++k) {
+    const int at = start + k;
+    const uint8_t b = k < length && at < kItemSize ? itemText.itemBuffer.text[at] : 0;
+    cells[k] = b == 0 || b == kTextEnd ? ' ' : b;
+  }
+  drawTextN(kTextColumn * 8, cellBottom(row), cells, kScheduleLineWidth, kWhite, kBlack);
+}
+
+void drawMarks() {
+  drawInputTimes();
+  drawInputSigns();
+}
+
+void redrawFrom(int line, int first) {
+  for (int k = std::max(line, first); k < first + rows(); ++k) {
+    drawInputLine(k, first);
+  }
+  if (line <= first) {
+    drawMarks();
+  }
+  if (schedule.alarmSwitch) {
+    drawAlarmLine(alarmLineRow());
+  }
+}
+
+void redrawAll(int first) { redrawFrom(first, first); }
+
+void installEditorView() {
+  editor.view.redrawFrom = redrawFrom;
+  editor.view.scrollUp = redrawAll;
+  editor.view.scrollDown = redrawAll;
+  editor.view.drawMarks = drawMarks;
+}
+
+int textEnd() {
+  int end = 0;
+  while (end < kItemSize && itemText.itemBuffer.text[end] != 0) {
+    ++end;
+  }
+  return end;
+}
+
+// The cursor cell and display line of text position p, the text area
+// scrolled so that its line is shown.
+void placeCursorAt(int p) {
+  int line = 0;
+  int start = 0;
+  const int count = lineCount();
+  while (line < count && p >= start + itemText.lineLengths.length[line]) {
+    start += itemText.lineLengths.length[line];
+    ++line;
+  }
+  int column = p - start;
+  if (line == count && line > 0) {
+    const int lastLength = itemText.lineLengths.length[line - 1];
+    const uint8_t last = itemText.itemBuffer.text[start - 1];
+    if (lastLength < kScheduleLineWidth && last != kFieldSeparator && last != kLineBreak) {
+      --line;
+      column = lastLength;
+    } else {
+      column = 0;
+    }
+  }
+  int first = firstShownLine();
+  if (line < first) {
+    first = line;
+  } else if (line >= first + rows()) {
+    first = line - rows() + 1;
+  }
+  schedule.line = line;
+  schedule.row = kListFirstRow + line - first;
+  schedule.column = kTextColumn + column;
+  editor.position = p;
+}
+
+}  // namespace
+
+void clearInput() {
+  std::memset(&itemText.itemBuffer, 0, sizeof itemText.itemBuffer);
+  std::memset(&itemText.lineLengths, 0, sizeof itemText.lineLengths);
+  schedule.start = schedule.end = schedule.alarm = ClockTime{};
+  schedule.alarmSwitch = 0;
+  schedule.inputMark = 0;
+  schedule.editedRecord = -1;
+  schedule.editedKey = -1;
+  schedule.loadedItem = 0;
+  schedule.column = kTextColumn;
+  schedule.row = kListFirstRow;
+  schedule.line = 0;
+  schedule.extent = 0;
+  editor.position = 0;
+}
+
+bool inputHasText() { return itemText.itemBuffer.text[0] != 0; }
+bool inputHasTime() { return schedule.start.hour >= 0; }
+bool inputPending() { return inputHasText() || inputHasTime(); }
+
+void drawInputTimes() {
+  const bool shown = firstShownLine() == 0;
+  for (int row = kListFirstRow; row <= kListFirstRow + 2; ++row) {
+    printAt(kTimeColumn, row, "     ", kWhite, kBlack);
+  }
+  if (!shown) {
+    return;
+  }
+  printTime(kListFirstRow, schedule.start.hour, schedule.start.minute, 1);
+  if (schedule.end.hour >= 0) {
+    printAt(kTimeColumn + 2, kListFirstRow + 1, "\x9D", kWhite, kBlack);
+    printTime(kListFirstRow + 2, schedule.end.hour, schedule.end.minute, 1);
+  }
+}
+
+void drawInputSigns() {
+  printAt(35, kListFirstRow, schedule.inputMark ? "\x10" : " ", kWhite, kBlack);
+  printAt(41, kListFirstRow, schedule.alarmSwitch ? "\x9C" : " ", kWhite, kBlack);
+}
+
+void redrawScheduleInput() {
+  splitLines(&itemText.itemBuffer, &itemText.lineLengths, kScheduleLineWidth);
+  clearListArea();
+  redrawAll(firstShownLine());
+}
+
+void openInput(int character) {
+  if (character >= 0) {
+    itemText.itemBuffer.text[0] = static_cast<uint8_t>(character);
+    itemText.lineLengths.length[0] = 1;
+    schedule.extent = 1;
+    schedule.column = kTextColumn + 1;
+    editor.position = 1;
+  }
+  schedule.view = frameState.dataInState != 0 ? kViewInput : kViewSearchKey;
+  redrawScheduleInput();
+}
+
+int loadItemIntoInput(int position, int asNewItem) {
+  if (position < 0 || position >= itemStore.itemCount) {
+    return -1;
+  }
+  const uint8_t *key = scheduleKeyAddress(position);
+  uint8_t entry[kScheduleKeySize];
+  std::memcpy(entry, key, sizeof entry);
+  const int record = recordNumber(position) - 1;
+  uint8_t text[kItemSize];
+  if (readItem(text, record, kItemSize) != 0) {
+    return -1;
+  }
+  clearInput();
+  std::memcpy(itemText.itemBuffer.text, text, kItemSize);
+  // The field editor's text ends at its first zero byte.
+  for (int i = 0; i < kItemSize; ++i) {
+    if (itemText.itemBuffer.text[i] == kTextEnd || itemText.itemBuffer.text[i] == 0) {
+      std::memset(itemText.itemBuffer.text + i, 0, kItemBufferSize - i);
+      break;
+    }
+  }
+  auto timeOf = [&](int at) {
+    return entry[at] == 0xFF || entry[at + 1] == 0xFF ? ClockTime{} : ClockTime{entry[at], entry[at + 1]};
+  };
+  schedule.start = timeOf(3);
+  schedule.end = schedule.start.hour >= 0 ? timeOf(5) : ClockTime{};
+  schedule.alarm = schedule.start.hour >= 0 ? timeOf(7) : ClockTime{};
+  schedule.alarmSwitch = schedule.alarm.hour >= 0 ? 1 : 0;
+  schedule.inputMark = entry[9] == 1 ? 1 : 0;
+  schedule.editedRecord = asNewItem ? -1 : record;
+  schedule.editedKey = asNewItem ? -1 : position;
+  schedule.loadedItem = 1;
+  schedule.extent = textEnd();
+  splitLines(&itemText.itemBuffer, &itemText.lineLengths, kScheduleLineWidth);
+  placeCursorAt(0);
+  return 0;
+}
+
+void toggleInputMark() {
+  schedule.inputMark = static_cast<int16_t>(schedule.inputMark ? 0 : 1);
+  drawInputSigns();
+}
+
+void insertCodeAtCursor(uint8_t code) {
+  uint8_t *text = itemText.itemBuffer.text;
+  const int p = editor.position;
+  if (textEnd() >= kItemSize || p >= kItemSize) {
+    return;
+  }
+  std::memmove(text + p + 1, text + p, kItemSize - 1 - p);
+  text[p] = code;
+  schedule.extent = std::min(kItemSize, std::max(schedule.extent, textEnd()));
+  splitLines(&itemText.itemBuffer, &itemText.lineLengths, kScheduleLineWidth);
+  placeCursorAt(std::min(p + 1, kItemSize - 1));
+  redrawScheduleInput();
+}
+
+void runScheduleEditor(ScheduleEvent *event) {
+  const bool searchKey = schedule.view == kViewSearchKey;
+  editor.editKind = searchKey ? kEditSearchLine : kEditScheduleText;
+  editor.resultListShown = 0;
+  editor.indexPageShown = 0;
+  editor.itemCurrent = 0;
+  editor.indexMovesAllowed = 1;
+  editor.combineAllowed = 0;
+  editor.alarmSet = schedule.alarmSwitch;
+  installEditorView();
+  const int position = editor.position;
+  int endKey = 0;
+  int byMouse = 0;
+  setTextCursorVisible(1);
+  const int extent = editText(&schedule.column, &schedule.row, &schedule.line, schedule.extent, kScheduleLineWidth,
+                              &endKey, &byMouse, &itemText.lineLengths, &itemText.itemBuffer);
+  setTextCursorVisible(0);
+  if (extent < 0) {
+    event->character = itemText.itemBuffer.text[position < kItemSize ? position : 0];
+    return;
+  }
+  schedule.extent = extent;
+  event->key = endKey;
+  event->byMouse = byMouse;
+  event->choice = byMouse ? decodeClick(input.mousePosition) : decodeKey(endKey);
+}

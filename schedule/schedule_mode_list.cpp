@@ -1,0 +1,220 @@
+// The right panel's header and list: the selected date on row 6 and, from
+// row 7, the lines of its items (or of a search's hits), each item with its
+// times, mark and alarm signs and its text lines; scrolling by line and page.
+#include <algorithm>
+#include <cstring>
+
+#include "frame/frame_state.h"
+#include "schedule/schedule_mode_internal.h"
+#include "screen/graphics.h"
+#include "store/itemtext.h"
+
+namespace {
+
+constexpr int kNoTime = 0xFF;
+constexpr int kMaxItemRows = 15;  // 384 bytes at 26 a line
+
+bool hasTime(const uint8_t *key, int at) { return key[at] != kNoTime && key[at + 1] != kNoTime; }
+
+// The record of a key entry as a text with its display lines.
+int loadText(const uint8_t *key, ItemBuffer *text, LineLengths *lines) {
+  std::memset(text, 0, sizeof *text);
+  const int record = key[10] | (key[11] << 8);
+  if (record < 1 || record > itemStore.itemCount || readItem(text->text, record - 1, kItemSize) != 0) {
+    std::memset(lines, 0, sizeof *lines);
+    return 0;
+  }
+  return splitLines(text, lines, kScheduleLineWidth);
+}
+
+// Line `line` (from 0) of an item on text row `row`: the time column, the
+// signs on the first line and the text without its closing byte.
+void drawLine(const uint8_t *key, const ItemBuffer &text, const LineLengths &lines, int line, int row) {
+  clearListRow(row);
+  if (schedule.alarmView) {
+    if (line == 0) {
+      if (key[7] != kNoTime) {
+        printNumber(kTimeColumn, row, "%2d", key[7], kWhite, kBlack);
+      } else {
+        printAt(kTimeColumn, row, "--", kWhite, kBlack);
+      }
+      printAt(kTimeColumn + 2, row, ":", kWhite, kBlack);
+      if (key[8] != kNoTime) {
+        printNumber(kTimeColumn + 3, row, "%02d", key[8], kWhite, kBlack);
+      } else {
+        printAt(kTimeColumn + 3, row, "--", kWhite, kBlack);
+      }
+    }
+  } else if (line == 0 && hasTime(key, 3)) {
+    printTime(row, key[3], key[4], 0);
+  } else if (line == 1 && hasTime(key, 3) && hasTime(key, 5)) {
+    printAt(kTimeColumn + 2, row, "\x9D", kWhite, kBlack);
+  } else if (line == 2 && hasTime(key, 3) && hasTime(key, 5)) {
+    printTime(row, key[5], key[6], 0);
+  }
+  if (line == 0) {
+    if (key[9] == 1) {
+      printAt(35, row, "\x10", kWhite, kBlack);
+    }
+    if (hasTime(key, 7)) {
+      printAt(41, row, "\x9C", kWhite, kBlack);
+    }
+  }
+  if (line >= kLineLengthsSize || lines.length[line] == 0) {
+    return;
+  }
+  int start = 0;
+  for (int k = 0; k < line; ++k) {
+    start += lines.length[k];
+  }
+  int length = lines.length[line];
+  const uint8_t last = text.text[start + length - 1];
+  if (last == kFieldSeparator || last == kLineBreak || last == kTextEnd) {
+    --length;
+  }
+  if (length > 0) {
+    drawTextN(kTextColumn * 8, cellBottom(row), text.text + start, length, kWhite, kBlack);
+  }
+}
+
+int rowsOf(const uint8_t *key, int textLines) {
+  int rows = std::max(textLines, 1);
+  if (hasTime(key, 3)) {
+    rows = std::max(rows, hasTime(key, 5) ? 3 : 1);
+  }
+  return std::min(rows, kMaxItemRows);
+}
+
+// The layout item and its line for list line g.
+void findLine(int g, int *item, int *line) {
+  int k = 0;
+  while (k < listLayout.count - 1 && g >= listLayout.itemRows[k]) {
+    g -= listLayout.itemRows[k];
+    ++k;
+  }
+  *item = k;
+  *line = g;
+}
+
+}  // namespace
+
+int textLinesOf(int recordIndex) {
+  ItemBuffer text{};
+  LineLengths lines{};
+  if (recordIndex < 0 || recordIndex >= itemStore.itemCount || readItem(text.text, recordIndex, kItemSize) != 0) {
+    return 0;
+  }
+  return splitLines(&text, &lines, kScheduleLineWidth);
+}
+
+int rowsOfItem(int position, int textLines) { return rowsOf(scheduleKeyAddress(position), textLines); }
+
+void layoutDay(const ScheduleDate &date) {
+  interimFindDateRange(date, &schedule.dayFirst, &schedule.dayCount);
+  listLayout.count = 0;
+  listLayout.totalLines = 0;
+  for (int i = schedule.dayFirst; i < schedule.dayFirst + schedule.dayCount; ++i) {
+    const int rows = rowsOfItem(i, textLinesOf(recordNumber(i) - 1));
+    listLayout.key[listLayout.count] = static_cast<int16_t>(i);
+    listLayout.itemRows[listLayout.count] = static_cast<uint8_t>(rows);
+    ++listLayout.count;
+    listLayout.totalLines += rows;
+  }
+}
+
+int firstLineOf(int item) {
+  int line = 0;
+  for (int k = 0; k < item && k < listLayout.count; ++k) {
+    line += listLayout.itemRows[k];
+  }
+  return line;
+}
+
+void drawListFrom(int top) {
+  clearListArea();
+  for (LineSlot &slot : schedule.lineMap) {
+    slot = LineSlot{};
+  }
+  schedule.linesAbove = top;
+  schedule.currentItem = -1;
+  ItemBuffer text{};
+  LineLengths lines{};
+  int loaded = -1;
+  const int rows = std::min(listRows(), kMaxListRows);
+  for (int r = 0; r < rows && top + r < listLayout.totalLines; ++r) {
+    int item = 0, line = 0;
+    findLine(top + r, &item, &line);
+    const uint8_t *key = scheduleKeyAddress(listLayout.key[item]);
+    if (item != loaded) {
+      loadText(key, &text, &lines);
+      loaded = item;
+    }
+    drawLine(key, text, lines, line, kListFirstRow + r);
+    schedule.lineMap[r] = LineSlot{static_cast<int16_t>(item), static_cast<int16_t>(line + 1)};
+  }
+  if (schedule.lineMap[0].line != 0) {
+    schedule.currentItem = listLayout.key[schedule.lineMap[0].item];
+  }
+}
+
+int drawItemLines(const uint8_t *key, int firstRow) {
+  ItemBuffer text{};
+  LineLengths lines{};
+  const int rows = rowsOf(key, loadText(key, &text, &lines));
+  int row = firstRow;
+  for (int line = 0; line < rows && row <= listLastRow(); ++line, ++row) {
+    drawLine(key, text, lines, line, row);
+  }
+  return row;
+}
+
+void drawDayHeader(const ScheduleDate &date) {
+  drawBox(279, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
+  if (schedule.alarmView) {
+    printAt(36, 6, "ALARM ", kWhite, kBlack);
+  }
+  printNumber(47, 6, "%4d", date.year, kWhite, kBlack);
+  printAt(52, 6, "-", kWhite, kBlack);
+  printNumber(54, 6, "%2d", date.month, kWhite, kBlack);
+  printAt(57, 6, "-", kWhite, kBlack);
+  printNumber(59, 6, "%2d", date.day, kWhite, kBlack);
+  printAt(62, 6, "(   )", kWhite, kBlack);
+  printAt(63, 6, weekdayName(interimWeekdayOf(date)), isHighlighted(date) ? kRed : kWhite, kBlack);
+}
+
+int drawDayList(const ScheduleDate &date) {
+  layoutDay(date);
+  drawListFrom(0);
+  redrawDayBars(date);
+  return schedule.dayCount;
+}
+
+void scrollList(int scroll) {
+  const int top = schedule.linesAbove;
+  const int total = listLayout.totalLines;
+  const int rows = listRows();
+  switch (scroll) {
+    case 12:
+      if (top > 0) {
+        drawListFrom(top - 1);
+      }
+      break;
+    case 13:
+      if (total - top > 1) {
+        drawListFrom(top + 1);
+      }
+      break;
+    case 14:
+      if (top + rows - 1 < total - 1) {
+        drawListFrom(top + rows);
+      }
+      break;
+    case 11:
+      if (top > 0) {
+        drawListFrom(std::max(0, top - rows));
+      }
+      break;
+    default:
+      break;
+  }
+}
