@@ -9,6 +9,8 @@
 #include "frame/messages.h"
 #include "frame/settings.h"
 #include "function/file_names.h"
+#include "platform/dos.h"
+#include "schedule/calendar_file.h"
 #include "schedule/schedule_mode_internal.h"
 #include "screen/editor.h"
 #include "screen/graphics.h"
@@ -16,62 +18,44 @@
 namespace {
 
 constexpr int kLeave = 7;
-constexpr int kDiskFullBox = 7;
 
-// The data set of each area; the secret area's names are fixed.
-struct ScheduleFiles {
-  int dataFile, markFile;
-  const char *secretDataPath, *secretMarkPath;
-};
-constexpr ScheduleFiles kScheduleFiles = {kFileSch, kFileSmk, "PQD@SEC.SCH", "PQD@SEC.SMK"};
-
-int setModePaths() {
-  if (itemStore.secretSwitch != 0) {
-    return setStorePaths(kScheduleFiles.secretDataPath, kScheduleFiles.secretMarkPath);
-  }
-  return setStorePaths(dataSetPath(kScheduleFiles.dataFile), dataSetPath(kScheduleFiles.markFile));
-}
-
-int loadPair() {
-  setStoreKind(kStoreSchedule);
-  initStore();
-  const int result = loadStore();
-  if (result == -2) {
-    showErrorBox(kDiskFullBox);
-  }
-  if (result < 0) {
-    closeStore();
-    return -1;
-  }
-  readScheduleIndexFile();
-  itemStore.modifiedCount = 0;
-  return 0;
-}
-
-int loadDefaultDataSet() {
+// The default data set, when the files of the base name cannot be used.
+int openDefaultDataSet() {
+  closeScheduleStore();
   setDataSetBaseName(kDefaultBaseName);
-  if (setModePaths() != 0 || testWriteAccess() != 0) {
-    return -1;
-  }
-  return loadPair();
+  return openScheduleStore();
 }
 
-void openScheduleStore() {
-  setModePaths();
-  if (loadPair() != 0 && itemStore.secretSwitch == 0 && std::strcmp(dataSetNames.baseName, kDefaultBaseName) != 0) {
-    loadDefaultDataSet();
+void openStoreOrDefault() {
+  if (openScheduleStore() != 0 && itemStore.secretSwitch == 0 &&
+      std::strcmp(dataSetNames.baseName, kDefaultBaseName) != 0) {
+    openDefaultDataSet();
+  }
+}
+
+// The calendar gives the week panel its highlighted days; the Schedule only
+// reads it, and a file that ends up holding no month goes.
+void openCalendar() {
+  setCalendarPath(dataSetPath(kFileCal));
+  openCalendarFile();
+}
+
+void closeCalendar() {
+  const bool empty = calendarFile.usable != 0 && calendarFile.count == 0;
+  closeCalendarFile();
+  if (empty) {
+    dosDelete(calendarFile.path);
   }
 }
 
 int recomputeTodayPosition() {
-  const int position = interimLowerBoundDate(schedule.today);
+  const int position = lowerBoundDate(schedule.today);
   return position < 0 ? itemStore.itemCount : position;
 }
 
 // --- what the message boxes ask of the mode ------------------------------------
 
 void redrawAfterErrorBox() {
-  schedule.start = schedule.end = ClockTime{};
   if (schedule.view == kViewInput) {
     redrawScheduleInput();
     return;
@@ -98,13 +82,14 @@ void installMessageHooks() {
 }
 
 void startMode() {
-  const ScheduleDate kept = keptScheduleDate;
+  const Date kept = keptScheduleDate;
   resetScheduleMode();
   clearInput();
   if (frameState.searchState != 0) {
     toggleSearchIndicator();
   }
-  openScheduleStore();
+  openStoreOrDefault();
+  openCalendar();
   installMessageHooks();
   if (itemStore.secretSwitch == 0) {
     highlightModeIcon(kModeSchedule, frameState.highlightedModeIcon);
@@ -112,13 +97,8 @@ void startMode() {
   }
   drawScheduleFrame();
   drawPanelTitle("D  A  T  A  ");
-  schedule.today = interimToday();
-  schedule.selectedDate = kept.year != 0 ? kept : schedule.today;
-  if (!inRange(schedule.selectedDate)) {
-    // A clock outside the organizer's years: the nearest end of the range.
-    schedule.selectedDate = schedule.selectedDate.year < kFirstYear ? ScheduleDate{kFirstYear, 1, 1}
-                                                                     : ScheduleDate{kLastYear, 12, 31};
-  }
+  schedule.today = todayDate();
+  schedule.selectedDate = scheduleDateKept ? kept : schedule.today;
   showSchedule();
   schedule.todayPosition = recomputeTodayPosition();
   if (frameState.dataInState != 0) {
@@ -131,19 +111,21 @@ void startMode() {
 }
 
 void endMode() {
+  closeCalendar();
   if (frameState.searchState != 0) {
     toggleSearchIndicator();
   }
   messageHooks = MessageHooks{};
   setTextCursorVisible(0);
   keptScheduleDate = schedule.selectedDate;
+  scheduleDateKept = true;
 }
 
 int leaveMode(int next) {
-  if (saveStore() != 0) {
+  if (saveScheduleStore() != 0) {
     // A second failure lets another mode run, never the end of the program.
     if (schedule.saveFailed != 0 && next != kLeave) {
-      closeStore();
+      closeScheduleStore();
       return next;
     }
     schedule.saveFailed = 1;
@@ -153,7 +135,7 @@ int leaveMode(int next) {
     schedule.view = kViewDayList;
     return 0;
   }
-  closeStore();
+  closeScheduleStore();
   return next;
 }
 
@@ -263,7 +245,7 @@ int obeyCommand(int command, ScheduleEvent *event) {
       return 0;
     case kCommandSet:
       if (in && schedule.view == kViewInput) {
-        setScheduleInput();
+        return setScheduleInput();
       }
       return 0;
     case kCommandAlarm:
@@ -356,24 +338,22 @@ void leaveInState() {
 }
 
 void reopenScheduleFiles() {
-  char oldData[kPathSlotSize];
-  char oldMark[kPathSlotSize];
-  std::memcpy(oldData, itemStore.dataPath, kPathSlotSize);
-  std::memcpy(oldMark, itemStore.markPath, kPathSlotSize);
-  if (saveStore() != 0 || setModePaths() != 0) {
+  if (saveScheduleStore() != 0) {
     restorePreviousBaseName();
     return;
   }
-  closeOldStore();
-  bool loaded = testWriteAccess() == 0 && loadPair() == 0;
+  closeScheduleStore();
+  closeCalendar();
+  bool loaded = openScheduleStore() == 0 && testWriteAccess() == 0;
   if (!loaded) {
+    closeScheduleStore();
     restorePreviousBaseName();
-    setStorePaths(oldData, oldMark);
-    loaded = testWriteAccess() == 0 && loadPair() == 0;
+    loaded = openScheduleStore() == 0 && testWriteAccess() == 0;
   }
   if (!loaded) {
-    loadDefaultDataSet();
+    openDefaultDataSet();
   }
+  openCalendar();
   schedule.todayPosition = recomputeTodayPosition();
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "schedule/schedule_mode_dates.h"
+#include "schedule/schedule_items.h"
 
 // Runs the mode until another mode is chosen; returns that ModeId (7 to
 // leave the program).
@@ -12,14 +12,14 @@ int runScheduleMode();
 
 // The screen operations the Calendar and the alarms share.
 // The left panel for the week of `date`; the selection bar on its day when asked.
-void drawWeekPanel(const ScheduleDate &date, int showSelection);
+void drawWeekPanel(const Date &date, int showSelection);
 // Row 6 of the right panel: the date with its weekday.
-void drawDayHeader(const ScheduleDate &date);
+void drawDayHeader(const Date &date);
 // The items of `date` from row 7 and their bars in the week panel; the
 // number of items of the date.
-int drawDayList(const ScheduleDate &date);
+int drawDayList(const Date &date);
 // One item's bar in the day row of `date` (nothing when the date is not in
 // the week shown).
-void drawItemBar(const uint8_t *key, const ScheduleDate &date);
+void drawItemBar(const ScheduleKey &key, const Date &date);
 // One item's rows of the day list from `firstRow`; the next free row.
-int drawItemLines(const uint8_t *key, int firstRow);
+int drawItemLines(const ScheduleKey &key, int firstRow);

@@ -160,8 +160,23 @@ void toggleAlarmView() {
   }
 }
 
-int showAlarmClash() {
-  // The message waits for its key; Left or Right give the input back.
-  const int result = showNotFoundBox(3);
-  return result;
+int showAlarmClash() { return showNotFoundBox(3); }
+
+int afterAlarmClash(int result) {
+  ScheduleEvent event;
+  if (result >= 1 && result <= 7) {
+    event.choice.mode = result;
+    return dispatchScheduleEvent(event);
+  }
+  if (result == 0) {
+    clearInput();
+    redrawScheduleInput();
+    return 0;
+  }
+  if (result >= 32) {
+    // The box emptied the input: a new item with the character typed.
+    clearInput();
+    openInput(result);
+  }
+  return 0;  // Left or Right: the box gave the input back as it was
 }

@@ -19,7 +19,7 @@ void drawPanel(int left, int bottom, int right, int titleBottom, int top) {
   drawShape(left, titleBottom, right, titleBottom, kRed, 'L');
 }
 
-bool samePair(const ScheduleDate &a, const ScheduleDate &b) {
+bool samePair(const Date &a, const Date &b) {
   return a.year == b.year && a.month == b.month && (a.day < 15) == (b.day < 15);
 }
 
@@ -43,8 +43,8 @@ void showSchedule() {
   drawDayList(schedule.selectedDate);
 }
 
-void moveSelection(const ScheduleDate &date) {
-  const ScheduleDate old = schedule.selectedDate;
+void moveSelection(const Date &date) {
+  const Date old = schedule.selectedDate;
   schedule.selectedDate = date;
   if (!samePair(old, date)) {
     loadWeekHighlights(date);
@@ -59,7 +59,7 @@ void moveSelection(const ScheduleDate &date) {
   }
 }
 
-void selectDate(const ScheduleDate &date) {
+void selectDate(const Date &date) {
   moveSelection(date);
   if (frameState.searchState != 0) {
     toggleSearchIndicator();
@@ -70,21 +70,21 @@ void selectDate(const ScheduleDate &date) {
 }
 
 int moveDateByScroll(int scroll) {
-  ScheduleDate date = schedule.selectedDate;
-  const int weekday = interimWeekdayOf(date);
+  Date date = schedule.selectedDate;
+  const int weekday = weekdayOf(date);
   bool moved = false;
   switch (scroll) {
     case 1:  // the Saturday before the week
-      moved = dayOfWeek(date, 0, &date) && stepDay(&date, -1);
+      moved = dayOfWeek(date, 0, &date) && stepDays(&date, -1) == 0;
       break;
     case 2:
-      moved = weekday != 0 && stepDay(&date, -1);
+      moved = weekday != 0 && stepDays(&date, -1) == 0;
       break;
     case 3:
-      moved = weekday != 6 && stepDay(&date, +1);
+      moved = weekday != 6 && stepDays(&date, +1) == 0;
       break;
     case 4:  // the Sunday after the week
-      moved = dayOfWeek(date, 6, &date) && stepDay(&date, +1);
+      moved = dayOfWeek(date, 6, &date) && stepDays(&date, +1) == 0;
       break;
     default:
       break;
@@ -102,7 +102,7 @@ int moveDateByClick(ScreenPoint point) {
   }
   for (int k = 0; k < 7; ++k) {
     if (point.y >= kClickBottom[k] && point.y <= kClickBottom[k] + 15) {
-      ScheduleDate date;
+      Date date;
       // Days of the week that lie outside the range are refused.
       if (!dayOfWeek(schedule.selectedDate, k, &date)) {
         return 0;

@@ -5,12 +5,14 @@
 
 #include "frame/frame_state.h"
 #include "frame/settings.h"
+#include "schedule/calendar_file.h"
 #include "schedule/schedule_mode_internal.h"
 #include "screen/graphics.h"
 
 ScheduleModeState schedule;
 ListLayout listLayout;
-ScheduleDate keptScheduleDate;
+Date keptScheduleDate;
+bool scheduleDateKept = false;
 
 void resetScheduleMode() {
   schedule = ScheduleModeState{};
@@ -58,7 +60,7 @@ const char *weekdayName(int weekday) {
   return weekday >= 0 && weekday < 7 ? kNames[weekday] : "   ";
 }
 
-void loadWeekHighlights(const ScheduleDate &date) {
+void loadWeekHighlights(const Date &date) {
   // The month of the date and its neighbour on the near side of the date.
   int otherYear = date.year, otherMonth = date.month;
   if (date.day < 15) {
@@ -75,17 +77,14 @@ void loadWeekHighlights(const ScheduleDate &date) {
   schedule.highlightYear[1] = otherYear;
   schedule.highlightMonth[1] = otherMonth;
   for (int k = 0; k < 2; ++k) {
-    for (int b = 0; b < 4; ++b) {
-      schedule.highlightBits[k][b] = 0;  // INTERIM: the calendar file's bits
-    }
+    schedule.highlightBits[k] = monthHighlights(schedule.highlightYear[k], schedule.highlightMonth[k]);
   }
 }
 
-bool isHighlighted(const ScheduleDate &date) {
+bool isHighlighted(const Date &date) {
   for (int k = 0; k < 2; ++k) {
     if (schedule.highlightYear[k] == date.year && schedule.highlightMonth[k] == date.month) {
-      const int bit = date.day - 1;
-      return (schedule.highlightBits[k][bit / 8] & (0x80 >> (bit % 8))) != 0;
+      return (schedule.highlightBits[k] >> (date.day - 1) & 1) != 0;
     }
   }
   return false;

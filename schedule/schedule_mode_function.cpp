@@ -46,11 +46,11 @@ void deleteCurrentItem() {
     return;
   }
   const int position = schedule.currentItem;
-  const ScheduleDate date = interimKeyDate(position);
+  const Date date = keyDate(scheduleKeyAt(position));
   if (deleteItem(position) != 0) {
     return;
   }
-  schedule.todayPosition = interimLowerBoundDate(schedule.today);
+  schedule.todayPosition = lowerBoundDate(schedule.today);
   if (schedule.todayPosition < 0) {
     schedule.todayPosition = itemStore.itemCount;
   }

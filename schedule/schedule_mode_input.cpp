@@ -180,10 +180,8 @@ int loadItemIntoInput(int position, int asNewItem) {
   if (position < 0 || position >= itemStore.itemCount) {
     return -1;
   }
-  const uint8_t *key = scheduleKeyAddress(position);
-  uint8_t entry[kScheduleKeySize];
-  std::memcpy(entry, key, sizeof entry);
-  const int record = recordNumber(position) - 1;
+  const ScheduleKey key = scheduleKeyAt(position);
+  const int record = keyRecordNumber(key) - 1;
   uint8_t text[kItemSize];
   if (readItem(text, record, kItemSize) != 0) {
     return -1;
@@ -197,20 +195,100 @@ int loadItemIntoInput(int position, int asNewItem) {
       break;
     }
   }
-  auto timeOf = [&](int at) {
-    return entry[at] == 0xFF || entry[at + 1] == 0xFF ? ClockTime{} : ClockTime{entry[at], entry[at + 1]};
-  };
-  schedule.start = timeOf(3);
-  schedule.end = schedule.start.hour >= 0 ? timeOf(5) : ClockTime{};
-  schedule.alarm = schedule.start.hour >= 0 ? timeOf(7) : ClockTime{};
-  schedule.alarmSwitch = schedule.alarm.hour >= 0 ? 1 : 0;
-  schedule.inputMark = entry[9] == 1 ? 1 : 0;
+  if (keyHasStart(key)) {
+    schedule.start = ClockTime{key.startHour, key.startMinute};
+    if (keyHasEnd(key)) {
+      schedule.end = ClockTime{key.endHour, key.endMinute};
+    }
+    if (keyHasAlarm(key)) {
+      schedule.alarm = ClockTime{key.alarmHour, key.alarmMinute};
+      schedule.alarmSwitch = 1;
+    }
+  }
+  schedule.inputMark = key.mark == 1 ? 1 : 0;
   schedule.editedRecord = asNewItem ? -1 : record;
   schedule.editedKey = asNewItem ? -1 : position;
   schedule.loadedItem = 1;
   schedule.extent = textEnd();
   splitLines(&itemText.itemBuffer, &itemText.lineLengths, kScheduleLineWidth);
   placeCursorAt(0);
+  return 0;
+}
+
+namespace {
+
+ScheduleItem itemUnderInput() {
+  ScheduleItem item;
+  item.date = schedule.selectedDate;
+  item.times.startHour = static_cast<int16_t>(schedule.start.hour);
+  item.times.startMinute = static_cast<int16_t>(schedule.start.minute);
+  if (schedule.start.hour >= 0) {
+    item.times.endHour = static_cast<int16_t>(schedule.end.hour);
+    item.times.endMinute = static_cast<int16_t>(schedule.end.minute);
+  }
+  item.alarmSwitch = schedule.alarmSwitch;
+  if (schedule.alarmSwitch) {
+    item.alarmHour = static_cast<int16_t>(schedule.alarm.hour);
+    item.alarmMinute = static_cast<int16_t>(schedule.alarm.minute);
+  }
+  item.mark = schedule.inputMark;
+  item.record = static_cast<int16_t>(schedule.editedRecord);
+  item.keyIndex = static_cast<int16_t>(schedule.editedKey);
+  return item;
+}
+
+bool holdsTermSeparator() {
+  for (int i = 0; i < kItemSize && itemText.itemBuffer.text[i] != 0; ++i) {
+    if (itemText.itemBuffer.text[i] == kTermSeparator) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The stored item current on row 7 of its day's list.
+void showStored(int position, int updated) {
+  const Date date = schedule.selectedDate;
+  if (updated) {
+    drawWeekPanel(date, 1);
+  } else {
+    redrawDayBars(date);
+  }
+  clearInput();
+  schedule.todayPosition = lowerBoundDate(schedule.today);
+  if (schedule.todayPosition < 0) {
+    schedule.todayPosition = itemStore.itemCount;
+  }
+  schedule.view = kViewDayList;
+  layoutDay(date);
+  drawListFrom(firstLineOf(position - schedule.dayFirst));
+}
+
+}  // namespace
+
+int setScheduleInput() {
+  if (holdsTermSeparator() || !inputPending()) {
+    return 0;
+  }
+  const ScheduleItem item = itemUnderInput();
+  // The store cleans the text it stores; the input stays as typed when
+  // nothing was stored.
+  ItemBuffer text = itemText.itemBuffer;
+  LineLengths lines = itemText.lineLengths;
+  int position = 0;
+  const int updated = item.record >= 0 ? 1 : 0;
+  const int result = updated ? updateScheduleItem(&text, &lines, item, &position)
+                             : insertScheduleItem(&text, &lines, item, &position);
+  if (result == 0) {
+    showStored(position, updated);
+    return 0;
+  }
+  if (result == -2) {
+    return afterAlarmClash(showAlarmClash());
+  }
+  if (schedule.view == kViewInput) {
+    redrawScheduleInput();
+  }
   return 0;
 }
 

@@ -41,9 +41,9 @@ struct LineSlot {
 };
 
 struct ScheduleModeState {
-  ScheduleDate selectedDate;
-  ScheduleDate today;
-  ScheduleDate weekShown;  // a date of the week the panel shows
+  Date selectedDate;
+  Date today;
+  Date weekShown;  // a date of the week the panel shows
   int dayFirst = 0, dayCount = 0;
   int currentItem = -1;    // key index of the item on row 7, -1 none
   int todayPosition = 0;   // first entry dated today or later (N when none)
@@ -70,7 +70,7 @@ struct ScheduleModeState {
 
   // The highlighted days of the two months around the selected date.
   int highlightYear[2] = {}, highlightMonth[2] = {};
-  uint8_t highlightBits[2][4] = {};
+  uint32_t highlightBits[2] = {};  // bit d - 1 for day d
 
   int16_t saveFailed = 0;
 };
@@ -78,8 +78,20 @@ extern ScheduleModeState schedule;
 extern ListLayout listLayout;
 void resetScheduleMode();
 
-// The date kept between visits of the mode (0 year: none yet).
-extern ScheduleDate keptScheduleDate;
+// The date kept between visits of the mode, once it has run.
+extern Date keptScheduleDate;
+extern bool scheduleDateKept;
+
+// Day `weekday` (0 Sunday) of the week of `date`; false when it lies
+// outside the range.
+inline bool dayOfWeek(const Date &date, int weekday, Date *result) {
+  Date day = date;
+  if (stepToWeekday(&day, weekday) != 0) {
+    return false;
+  }
+  *result = day;
+  return true;
+}
 
 // --- geometry and small drawing (schedule_mode_draw.cpp) --------------------
 int listLastRow();          // dataLines + 5
@@ -89,25 +101,25 @@ void clearListArea();       // rows 7 to the last list row, x 280 to 545
 void clearListRow(int row);
 void printNumber(int column, int row, const char *format, int value, int foreground, int background);
 void printTime(int row, int hour, int minute, int twoDigitHour);
-bool isHighlighted(const ScheduleDate &date);
-void loadWeekHighlights(const ScheduleDate &date);
+bool isHighlighted(const Date &date);
+void loadWeekHighlights(const Date &date);
 const char *weekdayName(int weekday);
 void drawPanelTitle(const char *title);
 
 // --- the week panel (schedule_mode_week.cpp) --------------------------------
 // The day row (7 .. 19) of `date` in the week the panel shows, 0 when it is
 // not in that week.
-int dayRowOf(const ScheduleDate &date);
+int dayRowOf(const Date &date);
 // One day row again, with or without the selection bar, and its bars.
-void drawDayRow(const ScheduleDate &day, int row, int selected);
+void drawDayRow(const Date &day, int row, int selected);
 // The bar row of `date` cleared and its items' bars drawn again.
-void redrawDayBars(const ScheduleDate &date);
+void redrawDayBars(const Date &date);
 
 // --- the list (schedule_mode_list.cpp) --------------------------------------
 // The item's text lines at the schedule width (at least 1 for a blank text).
 int textLinesOf(int recordIndex);
 int rowsOfItem(int position, int textLines);
-void layoutDay(const ScheduleDate &date);
+void layoutDay(const Date &date);
 // The layout's lines from line `top` on row 7, the line map filled;
 // currentItem := the item on row 7.
 void drawListFrom(int top);
@@ -117,9 +129,9 @@ void scrollList(int scroll);
 
 // --- moving the date (schedule_mode_date.cpp) -------------------------------
 // The selected date becomes `date`: week panel, highlights, header, day list.
-void selectDate(const ScheduleDate &date);
+void selectDate(const Date &date);
 // Only the week panel follows (its two day rows, or the whole week).
-void moveSelection(const ScheduleDate &date);
+void moveSelection(const Date &date);
 // Scroll choices 1 .. 4 and clicks in the week panel; 1 when it moved.
 int moveDateByScroll(int scroll);
 int moveDateByClick(ScreenPoint point);
@@ -151,7 +163,8 @@ void drawInputTimes();
 void drawInputSigns();
 // Key entry `position` into the input: as itself (edit) or as a new item.
 int loadItemIntoInput(int position, int asNewItem);
-void setScheduleInput();
+// SET: 0, or the ModeId chosen while its message was shown.
+int setScheduleInput();
 void toggleInputMark();
 void runScheduleEditor(ScheduleEvent *event);
 void insertCodeAtCursor(uint8_t code);
@@ -173,8 +186,10 @@ void drawAlarmLine(int row);
 void blankAlarmLine();
 int editAlarmTime(ScheduleEvent *event);
 void toggleAlarmView();
-// The clash message; what the key that closed it asks of the mode.
+// The clash message; the key that closed it (as showNotFoundBox).
 int showAlarmClash();
+// What that key asks of the mode: 0, or the ModeId that runs next.
+int afterAlarmClash(int result);
 
 // --- the search (schedule_mode_search.cpp) ------------------------------------
 int runScheduleSearch(int kind);

@@ -11,15 +11,12 @@
 
 namespace {
 
-constexpr int kNoTime = 0xFF;
 constexpr int kMaxItemRows = 15;  // 384 bytes at 26 a line
 
-bool hasTime(const uint8_t *key, int at) { return key[at] != kNoTime && key[at + 1] != kNoTime; }
-
 // The record of a key entry as a text with its display lines.
-int loadText(const uint8_t *key, ItemBuffer *text, LineLengths *lines) {
+int loadText(const ScheduleKey &key, ItemBuffer *text, LineLengths *lines) {
   std::memset(text, 0, sizeof *text);
-  const int record = key[10] | (key[11] << 8);
+  const int record = keyRecordNumber(key);
   if (record < 1 || record > itemStore.itemCount || readItem(text->text, record - 1, kItemSize) != 0) {
     std::memset(lines, 0, sizeof *lines);
     return 0;
@@ -29,34 +26,34 @@ int loadText(const uint8_t *key, ItemBuffer *text, LineLengths *lines) {
 
 // Line `line` (from 0) of an item on text row `row`: the time column, the
 // signs on the first line and the text without its closing byte.
-void drawLine(const uint8_t *key, const ItemBuffer &text, const LineLengths &lines, int line, int row) {
+void drawLine(const ScheduleKey &key, const ItemBuffer &text, const LineLengths &lines, int line, int row) {
   clearListRow(row);
   if (schedule.alarmView) {
     if (line == 0) {
-      if (key[7] != kNoTime) {
-        printNumber(kTimeColumn, row, "%2d", key[7], kWhite, kBlack);
+      if (key.alarmHour != kNoTime) {
+        printNumber(kTimeColumn, row, "%2d", key.alarmHour, kWhite, kBlack);
       } else {
         printAt(kTimeColumn, row, "--", kWhite, kBlack);
       }
       printAt(kTimeColumn + 2, row, ":", kWhite, kBlack);
-      if (key[8] != kNoTime) {
-        printNumber(kTimeColumn + 3, row, "%02d", key[8], kWhite, kBlack);
+      if (key.alarmMinute != kNoTime) {
+        printNumber(kTimeColumn + 3, row, "%02d", key.alarmMinute, kWhite, kBlack);
       } else {
         printAt(kTimeColumn + 3, row, "--", kWhite, kBlack);
       }
     }
-  } else if (line == 0 && hasTime(key, 3)) {
-    printTime(row, key[3], key[4], 0);
-  } else if (line == 1 && hasTime(key, 3) && hasTime(key, 5)) {
+  } else if (line == 0 && keyHasStart(key)) {
+    printTime(row, key.startHour, key.startMinute, 0);
+  } else if (line == 1 && keyHasStart(key) && keyHasEnd(key)) {
     printAt(kTimeColumn + 2, row, "\x9D", kWhite, kBlack);
-  } else if (line == 2 && hasTime(key, 3) && hasTime(key, 5)) {
-    printTime(row, key[5], key[6], 0);
+  } else if (line == 2 && keyHasStart(key) && keyHasEnd(key)) {
+    printTime(row, key.endHour, key.endMinute, 0);
   }
   if (line == 0) {
-    if (key[9] == 1) {
+    if (key.mark == 1) {
       printAt(35, row, "\x10", kWhite, kBlack);
     }
-    if (hasTime(key, 7)) {
+    if (keyHasAlarm(key)) {
       printAt(41, row, "\x9C", kWhite, kBlack);
     }
   }
@@ -77,10 +74,10 @@ void drawLine(const uint8_t *key, const ItemBuffer &text, const LineLengths &lin
   }
 }
 
-int rowsOf(const uint8_t *key, int textLines) {
+int rowsOf(const ScheduleKey &key, int textLines) {
   int rows = std::max(textLines, 1);
-  if (hasTime(key, 3)) {
-    rows = std::max(rows, hasTime(key, 5) ? 3 : 1);
+  if (keyHasStart(key)) {
+    rows = std::max(rows, keyHasEnd(key) ? 3 : 1);
   }
   return std::min(rows, kMaxItemRows);
 }
@@ -107,10 +104,11 @@ int textLinesOf(int recordIndex) {
   return splitLines(&text, &lines, kScheduleLineWidth);
 }
 
-int rowsOfItem(int position, int textLines) { return rowsOf(scheduleKeyAddress(position), textLines); }
+int rowsOfItem(int position, int textLines) { return rowsOf(scheduleKeyAt(position), textLines); }
 
-void layoutDay(const ScheduleDate &date) {
-  interimFindDateRange(date, &schedule.dayFirst, &schedule.dayCount);
+void layoutDay(const Date &date) {
+  schedule.dayFirst = 0;
+  schedule.dayCount = findDateRange(date, &schedule.dayFirst);
   listLayout.count = 0;
   listLayout.totalLines = 0;
   for (int i = schedule.dayFirst; i < schedule.dayFirst + schedule.dayCount; ++i) {
@@ -144,7 +142,7 @@ void drawListFrom(int top) {
   for (int r = 0; r < rows && top + r < listLayout.totalLines; ++r) {
     int item = 0, line = 0;
     findLine(top + r, &item, &line);
-    const uint8_t *key = scheduleKeyAddress(listLayout.key[item]);
+    const ScheduleKey key = scheduleKeyAt(listLayout.key[item]);
     if (item != loaded) {
       loadText(key, &text, &lines);
       loaded = item;
@@ -157,7 +155,7 @@ void drawListFrom(int top) {
   }
 }
 
-int drawItemLines(const uint8_t *key, int firstRow) {
+int drawItemLines(const ScheduleKey &key, int firstRow) {
   ItemBuffer text{};
   LineLengths lines{};
   const int rows = rowsOf(key, loadText(key, &text, &lines));
@@ -168,7 +166,7 @@ int drawItemLines(const uint8_t *key, int firstRow) {
   return row;
 }
 
-void drawDayHeader(const ScheduleDate &date) {
+void drawDayHeader(const Date &date) {
   drawBox(279, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
   if (schedule.alarmView) {
     printAt(36, 6, "ALARM ", kWhite, kBlack);
@@ -179,10 +177,10 @@ void drawDayHeader(const ScheduleDate &date) {
   printAt(57, 6, "-", kWhite, kBlack);
   printNumber(59, 6, "%2d", date.day, kWhite, kBlack);
   printAt(62, 6, "(   )", kWhite, kBlack);
-  printAt(63, 6, weekdayName(interimWeekdayOf(date)), isHighlighted(date) ? kRed : kWhite, kBlack);
+  printAt(63, 6, weekdayName(weekdayOf(date)), isHighlighted(date) ? kRed : kWhite, kBlack);
 }
 
-int drawDayList(const ScheduleDate &date) {
+int drawDayList(const Date &date) {
   layoutDay(date);
   drawListFrom(0);
   redrawDayBars(date);

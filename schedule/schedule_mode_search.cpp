@@ -18,37 +18,14 @@ constexpr int kNotFound = 1, kNoRecord = 2;
 
 SearchTerms searchTerms;
 
-// INTERIM until the shared time match lands.
-int interimMatchTimeKey(int kind, const ClockTime &start, const ClockTime &end, const uint8_t *entry) {
-  if (entry[3] == 0xFF || entry[4] == 0xFF) {
-    return 0;
-  }
-  const int s = entry[3] * 60 + entry[4];
-  int e = entry[5] == 0xFF ? -1 : entry[5] * 60 + entry[6];
-  if (e >= 0 && entry[5] < entry[3]) {
-    e += 1440;
-  }
-  const int ks = start.hour * 60 + start.minute;
-  int ke = end.hour < 0 ? -1 : end.hour * 60 + end.minute;
-  if (ke >= 0 && end.hour < start.hour) {
-    ke += 1440;
-  }
-  if (kind == kCommandSearch) {
-    return s == ks && (ke < 0 || e == ke) ? 1 : 0;
-  }
-  if (s == ks || (ke >= 0 && ke == s) || (e >= 0 && ks == e) || (ke >= 0 && e >= 0 && ke == e)) {
-    return 1;
-  }
-  if (ke >= 0 && s > ks && s < ke) {
-    return 1;
-  }
-  return e >= 0 && ks > s && ks < e ? 1 : 0;
-}
-
 bool matches(int position) {
-  const uint8_t *entry = scheduleKeyAddress(position);
   if (schedule.timeKey) {
-    return interimMatchTimeKey(schedule.searchKind, schedule.keyStart, schedule.keyEnd, entry) != 0;
+    ScheduleTimes key;
+    key.startHour = static_cast<int16_t>(schedule.keyStart.hour);
+    key.startMinute = static_cast<int16_t>(schedule.keyStart.minute);
+    key.endHour = static_cast<int16_t>(schedule.keyEnd.hour);
+    key.endMinute = static_cast<int16_t>(schedule.keyEnd.minute);
+    return matchTimeKey(schedule.searchKind, key, scheduleKeyAt(position)) != 0;
   }
   uint8_t record[kItemSize];
   if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
@@ -69,9 +46,9 @@ int findHit(int from, int direction) {
 }
 
 // The hits of `date` as the list's layout.
-void layoutHits(const ScheduleDate &date) {
-  int first = 0, count = 0;
-  interimFindDateRange(date, &first, &count);
+void layoutHits(const Date &date) {
+  int first = 0;
+  const int count = findDateRange(date, &first);
   listLayout.count = 0;
   listLayout.totalLines = 0;
   for (int i = first; i < first + count; ++i) {
@@ -92,7 +69,7 @@ void showHit(int position, int lastLine) {
   if (frameState.searchState == 0) {
     toggleSearchIndicator();
   }
-  const ScheduleDate date = interimKeyDate(position);
+  const Date date = keyDate(scheduleKeyAt(position));
   if (!sameDate(date, schedule.selectedDate)) {
     moveSelection(date);
   }

@@ -22,7 +22,6 @@ constexpr TimeScale kScales[4] = {
 };
 
 constexpr int kBarLeft = 64, kBarRight = 263, kScaleOrigin = 67;
-constexpr int kNoTime = 0xFF;
 
 const TimeScale &scale() { return kScales[timeFrame() - 1]; }
 
@@ -43,20 +42,20 @@ void drawScale() {
   }
 }
 
-void drawDayBars(const ScheduleDate &day, int row) {
+void drawDayBars(const Date &day, int row) {
   drawBox(kBarLeft, cellBottom(row), kBarRight, cellBottom(row) + 13, kYellow, 1);
-  int first = 0, count = 0;
-  interimFindDateRange(day, &first, &count);
+  int first = 0;
+  const int count = findDateRange(day, &first);
   for (int i = first; i < first + count; ++i) {
-    drawItemBar(scheduleKeyAddress(i), day);
+    drawItemBar(scheduleKeyAt(i), day);
   }
 }
 
 }  // namespace
 
-int dayRowOf(const ScheduleDate &date) {
+int dayRowOf(const Date &date) {
   for (int k = 0; k < 7; ++k) {
-    ScheduleDate day;
+    Date day;
     if (dayOfWeek(schedule.weekShown, k, &day) && sameDate(day, date)) {
       return 7 + 2 * k;
     }
@@ -64,16 +63,16 @@ int dayRowOf(const ScheduleDate &date) {
   return 0;
 }
 
-void drawDayRow(const ScheduleDate &day, int row, int selected) {
+void drawDayRow(const Date &day, int row, int selected) {
   const int background = selected ? kBlue : kBlack;
   // The selection bar reaches two pixels into the blank rows around the day.
   drawBox(8, 334 - 14 * row, 271, 351 - 14 * row, background, 1);
-  printAt(1, row, weekdayName(interimWeekdayOf(day)), isHighlighted(day) ? kRed : kWhite, background);
+  printAt(1, row, weekdayName(weekdayOf(day)), isHighlighted(day) ? kRed : kWhite, background);
   printNumber(5, row, "%2d", day.day, kWhite, background);
   drawDayBars(day, row);
 }
 
-void drawWeekPanel(const ScheduleDate &date, int showSelection) {
+void drawWeekPanel(const Date &date, int showSelection) {
   schedule.weekShown = date;
   drawBox(8, frameState.workAreaBottom + 1, 271, 293, kBlack, 1);
   printAt(7, 4, "[      -   ]", kWhite, kBlack);
@@ -81,7 +80,7 @@ void drawWeekPanel(const ScheduleDate &date, int showSelection) {
   printNumber(16, 4, "%-2d", date.month, kWhite, kBlack);
   drawScale();
   for (int k = 0; k < 7; ++k) {
-    ScheduleDate day;
+    Date day;
     if (!dayOfWeek(date, k, &day)) {
       continue;  // 30 and 31 December 1900, 1 and 2 January 2100
     }
@@ -90,22 +89,22 @@ void drawWeekPanel(const ScheduleDate &date, int showSelection) {
   }
 }
 
-void redrawDayBars(const ScheduleDate &date) {
+void redrawDayBars(const Date &date) {
   const int row = dayRowOf(date);
   if (row != 0) {
     drawDayBars(date, row);
   }
 }
 
-void drawItemBar(const uint8_t *key, const ScheduleDate &date) {
+void drawItemBar(const ScheduleKey &key, const Date &date) {
   const int row = dayRowOf(date);
   if (row == 0) {
     return;
   }
   const int y = cellBottom(row);
-  const int sh = key[3], sm = key[4], eh = key[5], em = key[6];
-  const bool hasStart = sh != kNoTime && sm != kNoTime;
-  const bool hasEnd = eh != kNoTime && em != kNoTime;
+  const int sh = key.startHour, sm = key.startMinute, eh = key.endHour, em = key.endMinute;
+  const bool hasStart = keyHasStart(key);
+  const bool hasEnd = keyHasEnd(key);
   int x1 = -1, x2 = -1;
   if (hasStart) {
     if (withinFrame(sh)) {
