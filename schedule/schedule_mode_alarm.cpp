@@ -95,31 +95,34 @@ int editAlarmTime(ScheduleEvent *event) {
   int *values[2] = {&schedule.alarm.hour, &schedule.alarm.minute};
   const int limits[2] = {23, 59};
   int field = 0;
-  int digits = 2;  // each field starts with its value, which digits replace
+  int typed = 0;  // digits typed into the field: two move on to the minute
   int result = 0;
   for (;;) {
     drawAlarmLine(row);
-    showTextCursor(kAlarmColumn + 6 + 3 * field + (digits == 0 ? 0 : 1), row);
+    showTextCursor(kAlarmColumn + 7 + 3 * field, row);
     *event = readEvent();
     const int key = event->key;
     const int command = event->choice.command;
     if (key >= '0' && key <= '9') {
+      // Each field shows its two digits; a digit forms the value with the
+      // second one when that is valid, else it stands after a 0.
       const int digit = key - '0';
-      if (digits == 2) {
-        const int joined = (*values[field] % 10) * 10 + digit;
-        *values[field] = joined <= limits[field] ? joined : digit;
-      } else {
-        *values[field] = digit;
+      const int joined = (*values[field] % 10) * 10 + digit;
+      *values[field] = joined <= limits[field] ? joined : digit;
+      if (++typed == 2 && field == 0) {
+        field = 1;
+        typed = 0;
       }
-      digits = 2;
       continue;
     }
     if ((key == kKeyRight || command == kCommandDateTime) && field == 0) {
       field = 1;
+      typed = 0;
       continue;
     }
     if (key == kKeyLeft && field == 1) {
       field = 0;
+      typed = 0;
       continue;
     }
     if ((key == kKeyLeft && field == 0) || key == kKeyUp) {
