@@ -204,3 +204,51 @@ TEST_F(SecretScenario, AFailedRegistrationLeavesTheAreaClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// One item typed in each card mode and moved into the secret area, the
+// password changed on the way: no file the program wrote shows any of the
+// texts or either password.
+TEST_F(SecretScenario, NoFileShowsAMovedTextOrAPassword) {
+  const struct {
+    const char *modeKey;
+    std::vector<std::string> fields;
+    const char *secretFile;
+  } modes[] = {
+      {"F1", {"QUOKKA PAUL", "0800123987"}, "PQD@SEC.TEL"},
+      {"F2", {"WOMBAT WORKS", "DINGO DAN"}, "PQD@SEC.BSI"},
+      {"F3", {"PLATYPUS NOTE"}, "PQD@SEC.MEM"},
+  };
+  std::vector<std::string> texts;
+  bool first = true;
+  for (const auto &m : modes) {
+    std::string script = std::string("key ") + m.modeKey + "\nkey F2\n";
+    for (size_t k = 0; k < m.fields.size(); ++k) {
+      script += (k > 0 ? "key F3\n" : "") + typed(m.fields[k]);
+      texts.push_back(m.fields[k]);
+    }
+    script += "key F4\nkey F6\ntype \"7\"\n" + typed("Kangaroo9") + kSecret;
+    script += first ? "" : "expect 11 42 \" TRANSFER ?\"\n";
+    script += std::string("type \"y\"\n") + kSecretOpen + "expect 4 2 \"" + m.fields[0].substr(0, 10) + "\"\n" +
+              "key Esc Esc Esc\n";
+    ScenarioResult r = s.run(script);
+    ASSERT_EQ(r.exitCode, 0) << m.modeKey << r.output;
+    EXPECT_TRUE(s.exists(m.secretFile)) << m.secretFile;
+    first = false;
+  }
+  // And a change of the password.
+  ScenarioResult r = s.run(opening("Kangaroo9") + "key F1\n" + kSecret + "key F2 F6\ntype \"4\"\n" +
+                           typed("Emu7Emu7") + kSecret + "key Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  texts.push_back("Kangaroo9");
+  texts.push_back("Emu7Emu7");
+  const std::string files = allFiles(s);
+  for (const std::string &plain : texts) {
+    EXPECT_FALSE(contains(files, plain)) << plain;
+  }
+  r = s.run(opening("Emu7Emu7") + "key Esc\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+}  // namespace
