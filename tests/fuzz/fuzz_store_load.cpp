@@ -1,7 +1,8 @@
 // Fuzzing the item store's loader: any pair of data file and mark file must
 // load (or be refused with a message) without reading outside a buffer, and
 // leave a store whose index names each record of a dense data file once.
-// Then a pass over the items, an append, a delete and a save run on it.
+// Then a pass over the items, an append (the Schedule's insert), a delete and
+// a save run on it.
 //
 // Input: byte 0 chooses the kind (bits 0-1), the secret area (bit 2), a
 // missing mark file (bit 3) and the function-key bar (bit 4); bytes 1-2 are
@@ -24,6 +25,7 @@
 #include "platform/keyboard.h"
 #include "platform/vectors.h"
 #include "platform/video.h"
+#include "schedule/schedule_items.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 #include "store/items.h"
@@ -151,8 +153,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(itemStore.itemCount == count + 1);
         check(deleteItem(position) == 0);
       }
-    } else if (count > 0) {
-      check(deleteItem(count - 1) == 0);
+    } else {
+      // Every key kept names a date that exists; an item stored among them
+      // lands in order and goes again.
+      for (int p = 0; p < count; ++p) {
+        check(scheduleKeySound(scheduleKeyAt(p)));
+      }
+      ItemBuffer item = {};
+      static const char kText[] = "FUZZ";
+      std::memcpy(item.text, kText, sizeof kText - 1);
+      item.text[sizeof kText - 1] = kTextEnd;
+      LineLengths lines = {};
+      ScheduleItem values;
+      values.date = Date{1995, 5, 1};
+      values.times.startHour = 9;
+      values.times.startMinute = 0;
+      values.alarmSwitch = 1;
+      values.alarmHour = 8;
+      values.alarmMinute = 45;
+      int position = -1;
+      if (insertScheduleItem(&item, &lines, values, &position) == 0) {
+        check(itemStore.itemCount == count + 1 && recordNumber(position) == count + 1);
+        check(findAlarmClash(values.date, 8, 45, position) < 0);
+        check(deleteScheduleItem(position) == 0);
+      }
+      if (itemStore.itemCount > 0) {
+        check(deleteScheduleItem(itemStore.itemCount - 1) == 0);
+      }
     }
     saveStore();
   }
