@@ -18,5 +18,7 @@ uint8_t lineParameterByteOf(const LineParameters &parameters);
 
 // The SET HARDWARE PARAMETERS screen; returns when the user leaves (SET
 // stores the values shown, Esc or FUNCTION keeps the old ones).  The caller
-// redraws its mode screen afterwards.  `calendarLayout` is true in CALENDAR.
-void runLineParameterScreen(bool calendarLayout);
+// redraws its mode screen afterwards.  `calendarLayout` is true in CALENDAR;
+// `cardDataPanel` while a card mode shows its data panel (its left part is
+// covered too).
+void runLineParameterScreen(bool calendarLayout, bool cardDataPanel = false);

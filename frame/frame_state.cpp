@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "frame/settings.h"
+#include "platform/serial.h"
 
 FrameState frameState;
 
@@ -47,4 +48,9 @@ void setScreenGeometry() {
   }
 }
 
-void restoreSerialVectors() { copyVectorsIn(0x0B, 2, frameState.serialVectorCopy); }
+// The host device goes back with the vectors: every exchange ends here, so
+// no other program finds the port held or its line settings changed.
+void restoreSerialVectors() {
+  copyVectorsIn(0x0B, 2, frameState.serialVectorCopy);
+  serialPortCloseAll();
+}

@@ -9,6 +9,7 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/serial.h"
 #include "platform/printer.h"
 
 namespace {
@@ -37,6 +38,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "pqdtool: cannot read the fault list %s\n", options.faults.c_str());
     return kExitBadOptions;
   }
+  serialSetDevicePath(kSerialCom1, options.com1.c_str());
+  serialSetDevicePath(kSerialCom2, options.com2.c_str());
   printerSetTarget(options.printer.empty()
                        ? defaultPrinterTarget(options.headless, printerCommandOnPath("lpr")).c_str()
                        : options.printer.c_str());

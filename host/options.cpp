@@ -29,6 +29,9 @@ const char *hostOptionsHelp() {
          "  --shots DIR         where 'shot NAME' writes NAME.png (env PQD_SHOTS; default .)\n"
          "  --faults LIST       make DOS file calls fail: FILE:OP:N:ERROR[:persist],...\n"
          "                      (env PQD_FAULTS)\n"
+         "  --com1 PATH         the device of COM1 (default /dev/ttyS0; a USB adapter is\n"
+         "                      /dev/ttyUSB0; env PQD_COM1)\n"
+         "  --com2 PATH         the device of COM2 (default /dev/ttyS1; env PQD_COM2)\n"
          "  --printer TARGET    where PRINT goes: a file (appended), a device (raw) or\n"
          "                      |COMMAND, one run a job (env PQD_PRINTER; default |lpr in\n"
          "                      the window when lpr exists, else PRINTOUT.TXT in the data\n"
@@ -72,6 +75,8 @@ HostOptions parseHostOptions(int argc, char **argv) {
   if (const char *value = environment("PQD_SHOTS")) options.shotsDirectory = value;
   if (const char *value = environment("PQD_FAULTS")) options.faults = value;
   if (const char *value = environment("PQD_PRINTER")) options.printer = value;
+  if (const char *value = environment("PQD_COM1")) options.com1 = value;
+  if (const char *value = environment("PQD_COM2")) options.com2 = value;
   if (const char *value = environment("PQD_PRINTER_CHARSET")) options.printerCharset = value;
   if (const char *value = environment("PQD_DRIVES")) {
     std::string list = value;
@@ -107,6 +112,10 @@ HostOptions parseHostOptions(int argc, char **argv) {
       value(&options.shotsDirectory);
     } else if (arg == "--faults") {
       value(&options.faults);
+    } else if (arg == "--com1") {
+      value(&options.com1);
+    } else if (arg == "--com2") {
+      value(&options.com2);
     } else if (arg == "--printer") {
       value(&options.printer);
     } else if (arg == "--printer-charset") {

@@ -15,6 +15,8 @@ struct HostOptions {
   std::vector<std::string> drives;  // "A=/path"
   std::string printer;         // "" the host's default target
   std::string printerCharset;  // "", "raw" or "utf8"
+  std::string com1;            // "" /dev/ttyS0
+  std::string com2;            // "" /dev/ttyS1
   int scale = 2;
   std::string error;  // set when the options cannot be used
 };

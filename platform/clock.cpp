@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/host.h"
+#include "platform/serial.h"
 #include "platform/vectors.h"
 
 namespace {
@@ -16,6 +17,10 @@ struct ClockState {
   std::time_t virtualStart = 0;  // local time at tick 0, as seconds since the epoch
   uint32_t virtualTicks = 0;
   uint32_t deliveredTicks = 0;
+  // While a device is open: the real time and the virtual tick it started at.
+  bool keepingRealTime = false;
+  std::chrono::steady_clock::time_point realAnchor;
+  uint32_t tickAnchor = 0;
 };
 
 ClockState clockState;
@@ -61,7 +66,7 @@ void clockWaitTicks(uint32_t ticks) {
   uint32_t start = clockTicks();
   while (clockTicks() - start < ticks) {
     if (clockState.isVirtual) {
-      clockAdvanceTicks(1);
+      clockTryAdvanceTick();
       hostPump(false);
     } else {
       hostPump(true);
@@ -92,6 +97,34 @@ void clockUseReal() {
 bool clockIsVirtual() { return clockState.isVirtual; }
 
 void clockAdvanceTicks(uint32_t ticks) { clockState.virtualTicks += ticks; }
+
+bool clockTryAdvanceTick() {
+  if (!clockState.isVirtual) {
+    return true;
+  }
+  if (!serialPortDeviceOpen()) {
+    clockState.keepingRealTime = false;
+    clockAdvanceTicks(1);
+    return true;
+  }
+  auto now = std::chrono::steady_clock::now();
+  if (!clockState.keepingRealTime) {
+    clockState.keepingRealTime = true;
+    clockState.realAnchor = now;
+    clockState.tickAnchor = clockState.virtualTicks;
+  }
+  double due = (clockState.virtualTicks + 1 - clockState.tickAnchor) / kTicksPerSecond;
+  double elapsed = std::chrono::duration<double>(now - clockState.realAnchor).count();
+  if (elapsed < due) {
+    serialPortWaitInput(static_cast<int64_t>((due - elapsed) * 1e6) + 1);
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - clockState.realAnchor).count();
+    if (elapsed < due) {
+      return false;
+    }
+  }
+  clockAdvanceTicks(1);
+  return true;
+}
 
 void clockDeliverTicks() {
   uint32_t now = clockTicks();

@@ -18,6 +18,12 @@ void clockUseVirtual(int year, int month, int day, int hour, int minute);
 void clockUseReal();
 bool clockIsVirtual();
 void clockAdvanceTicks(uint32_t ticks);
+// One idle poll's worth of virtual time: a tick, except that while a host
+// serial device is open the virtual clock never runs ahead of real time (a
+// peer on a cable or a pseudo-terminal meets the same time-outs); then it
+// waits for the device up to the next tick and may return false, no tick
+// having passed yet.
+bool clockTryAdvanceTick();
 void resetClock();
 
 // Pump side: raises interrupt 1Ch once for every tick that passed since the

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/serial.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ bool pumping = false;
 void hostInstall(const HostOps *ops) { installedHost = ops; }
 
 void hostPump(bool idle) {
+  // Received characters first, as the UART's interrupt came before the
+  // tick's: a late answer still counts before its time-out.
+  serialPortPump();
   clockDeliverTicks();
   // A handler run from the pump may poll again; one level is enough.
   if (installedHost == nullptr || installedHost->pump == nullptr || pumping) {

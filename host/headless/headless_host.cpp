@@ -14,12 +14,16 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/serial.h"
 #include "platform/video.h"
 
 namespace {
 
 constexpr int kExitExpectationFailed = 2;
 constexpr int kExitScriptEnded = 3;
+// A script that has run out during an exchange lets it finish; an exchange
+// that moves nothing either way for this long (two minutes) ends the run.
+constexpr uint32_t kStalledExchangeTicks = 2184;
 
 enum class Command { Key, Type, Click, RightClick, Wait, Shot, Text, Expect, ExpectPixel, ExpectColour };
 
@@ -39,6 +43,8 @@ struct HeadlessState {
   std::deque<std::string> pendingCharacters;  // UTF-8, one typed character each
   long waitTicks = 0;
   bool buttonDown = false;
+  uint32_t lastActivity = 0;
+  uint32_t stalledTicks = 0;
 };
 
 HeadlessState headless;
@@ -271,8 +277,9 @@ void headlessPump(bool idle) {
     return;
   }
   if (headless.waitTicks > 0) {
-    --headless.waitTicks;
-    clockAdvanceTicks(1);
+    if (clockTryAdvanceTick()) {
+      --headless.waitTicks;
+    }
     return;
   }
   if (headless.pendingKeys.empty() && headless.pendingCharacters.empty()) {
@@ -290,6 +297,20 @@ void headlessPump(bool idle) {
   }
   if (headless.buttonDown || headless.waitTicks > 0) {
     return;
+  }
+  if (headless.next >= headless.lines.size() && serialPortAnyOpen()) {
+    // The exchange's own polls: time passes (no faster than real time on a
+    // device) until the exchange ends or stalls.
+    if (serialPortActivity() != headless.lastActivity) {
+      headless.lastActivity = serialPortActivity();
+      headless.stalledTicks = 0;
+    }
+    if (headless.stalledTicks < kStalledExchangeTicks) {
+      if (clockTryAdvanceTick()) {
+        ++headless.stalledTicks;
+      }
+      return;
+    }
   }
   if (headless.next >= headless.lines.size()) {
     // Waiting for input that no line will give: end rather than hang.

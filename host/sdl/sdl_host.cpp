@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/serial.h"
 #include "platform/video.h"
 
 namespace {
@@ -98,8 +99,9 @@ void sdlPump(bool idle) {
   SDL_Event event;
   bool waited = false;
   if (idle && !videoTakeChanged()) {
-    // Nothing to do: sleep until an event or the next timer tick is near.
-    waited = SDL_WaitEventTimeout(&event, 10) != 0;
+    // Nothing to do: sleep until an event or the next timer tick is near;
+    // during an exchange no longer than a character takes on the line.
+    waited = SDL_WaitEventTimeout(&event, serialPortAnyOpen() ? 1 : 10) != 0;
     if (waited) {
       handleEvent(event);
     }
