@@ -28,6 +28,7 @@
 #include "platform/vectors.h"
 #include "platform/video.h"
 #include "schedule/schedule_items.h"
+#include "schedule/schedule_mode.h"
 #include "schedule/schedule_search.h"
 #include "screen/graphics.h"
 #include "store/items.h"
@@ -229,5 +230,44 @@ void BM_ScheduleInsertAndDeleteBeside2499(benchmark::State &state) {
   closeScheduleStore();
 }
 BENCHMARK(BM_ScheduleInsertAndDeleteBeside2499)->Unit(benchmark::kMicrosecond);
+
+// The screen of a new selected date as the mode draws it: the whole week
+// panel with every item's bar, the header and the day list with its records.
+void drawDate(const Date &date) {
+  drawWeekPanel(date, 1);
+  drawDayHeader(date);
+  drawDayList(date);
+}
+
+void BM_ScheduleDrawWeekPanelOf200(benchmark::State &state) {
+  openSchedule(state, kOnOneDate);
+  for (auto _ : state) {
+    drawWeekPanel(kBusyDate, 1);
+  }
+  closeScheduleStore();
+}
+BENCHMARK(BM_ScheduleDrawWeekPanelOf200)->Unit(benchmark::kMicrosecond);
+
+void BM_ScheduleDrawDateOver2500(benchmark::State &state) {
+  openSchedule(state, 0);
+  Date date{1995, 1, 1};
+  for (auto _ : state) {
+    if (stepDays(&date, 1) != 0 || date.year > 1998) {
+      date = Date{1995, 1, 1};
+    }
+    drawDate(date);
+  }
+  closeScheduleStore();
+}
+BENCHMARK(BM_ScheduleDrawDateOver2500)->Unit(benchmark::kMicrosecond);
+
+void BM_ScheduleDrawTheDateOf200(benchmark::State &state) {
+  openSchedule(state, kOnOneDate);
+  for (auto _ : state) {
+    drawDate(kBusyDate);
+  }
+  closeScheduleStore();
+}
+BENCHMARK(BM_ScheduleDrawTheDateOf200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

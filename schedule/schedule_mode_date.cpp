@@ -3,6 +3,7 @@
 // screen for the date selected.
 #include "frame/frame_state.h"
 #include "frame/mainscreen.h"
+#include "schedule/date_entry.h"
 #include "schedule/schedule_mode_internal.h"
 #include "screen/graphics.h"
 
@@ -115,6 +116,29 @@ int moveDateByClick(ScreenPoint point) {
 }
 
 int enterSelectedDate(int *dateGiven) {
-  *dateGiven = 0;  // INTERIM: the date entry dialog is not in yet
+  *dateGiven = 0;
+  if (schedule.alarmView) {
+    toggleAlarmView();
+  }
+  clearListArea();
+  DateEntry entry;
+  MenuChoice ending;
+  const int accepted = enterDate(&entry, &ending);
+  if (accepted < 0 || (accepted == 0 && ending.mode == kModeCalendar)) {
+    // A mode chosen in the entry: the Schedule itself just draws its date again.
+    if (ending.mode != kModeSchedule) {
+      return ending.mode;
+    }
+  } else if (accepted >= 2 && entry.year != 0) {
+    const Date date{entry.year, entry.month, accepted == 3 ? entry.day : static_cast<int16_t>(1)};
+    if (isValidDate(date)) {
+      *dateGiven = 1;
+      selectDate(date);
+      return 0;
+    }
+  }
+  schedule.view = kViewDayList;
+  drawDayHeader(schedule.selectedDate);
+  drawDayList(schedule.selectedDate);
   return 0;
 }

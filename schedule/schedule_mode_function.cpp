@@ -2,7 +2,9 @@
 // copy or move the current item, delete it, delete the unmarked items up to
 // a date, insert a character, or take the data set's new name.
 #include "frame/frame_state.h"
+#include "frame/mainscreen.h"
 #include "function/function_menu.h"
+#include "schedule/date_entry.h"
 #include "schedule/schedule_mode_internal.h"
 #include "screen/graphics.h"
 
@@ -67,6 +69,56 @@ void deleteCurrentItem() {
   drawListFrom(firstLineOf(item));
 }
 
+void redrawPanelTitleBar() {
+  drawBox(279, 267, 545, 286, kCyan, 1);
+  placeLowerScrollStrip();
+  drawPanelTitle(frameState.dataInState != 0 ? "DATA INPUT  " : "D  A  T  A  ");
+}
+
+// Y or y goes on; N, n and Esc cancel.
+bool confirmed() {
+  for (;;) {
+    MenuChoice choice;
+    const KeyCode key = nextMenuEvent(&choice);
+    if (key == 'Y' || key == 'y') {
+      return true;
+    }
+    if (key == 'N' || key == 'n' || key == kKeyEsc) {
+      return false;
+    }
+  }
+}
+
+// Every unmarked item dated on or before an end date typed is removed.
+void deleteUnmarkedUpTo() {
+  drawBox(279, 267, 545, 286, kCyan, 1);
+  printAtPixel(292, 268, "UNMARKED DATA ITEM DELETE", kWhite, kCyan);
+  drawBox(279, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
+  printAt(36, 7, "1901 - 1  - 1  (TUE)", kWhite, kBlack);
+  printAt(43, 8, "\x9D", kWhite, kBlack);
+  DateEntry end;
+  MenuChoice ending;
+  if (enterEndDate(kEndDateYearMonthDay, &end, &ending) == 3) {
+    printAt(51, 9, "(", kWhite, kBlack);
+    printAt(52, 9, weekdayName(weekdayOf(end.year, end.month, end.day)), kWhite, kBlack);
+    printAt(55, 9, ")", kWhite, kBlack);
+    printAt(56, 8, "YES(Y)/NO(N)", kWhite, kBlack);
+    if (confirmed()) {
+      deleteUnmarkedScheduleItems(Date{end.year, end.month, end.day});
+    }
+  }
+  setTextCursorVisible(0);
+  // The band again, with the scroll buttons it covered and the panel's title.
+  redrawPanelTitleBar();
+  schedule.todayPosition = lowerBoundDate(schedule.today);
+  if (schedule.todayPosition < 0) {
+    schedule.todayPosition = itemStore.itemCount;
+  }
+  clearInput();
+  schedule.view = kViewDayList;
+  showSchedule();
+}
+
 }  // namespace
 
 int runScheduleFunction() {
@@ -76,6 +128,9 @@ int runScheduleFunction() {
   }
   const int entry = functionMenu(editing ? kMenuEditing : kModeSchedule);
   switch (entry) {
+    case kFnUnmarkedDelete:
+      deleteUnmarkedUpTo();
+      break;
     case kFnDataItemEdit:
       editCurrentItem();
       break;

@@ -63,11 +63,6 @@ struct ScheduleModeState {
   // The field editor's cursor between calls.
   int column = kTextColumn, row = kListFirstRow, line = 0, extent = 0;
 
-  // The search result: its kind and whether the key is a time.
-  int16_t searchKind = 0;
-  int16_t timeKey = 0;
-  ClockTime keyStart, keyEnd;
-
   // The highlighted days of the two months around the selected date.
   int highlightYear[2] = {}, highlightMonth[2] = {};
   uint32_t highlightBits[2] = {};  // bit d - 1 for day d

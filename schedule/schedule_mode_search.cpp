@@ -10,55 +10,32 @@
 #include "frame/messages.h"
 #include "schedule/schedule_mode_internal.h"
 #include "screen/graphics.h"
-#include "store/search.h"
+#include "schedule/schedule_search.h"
 
 namespace {
 
 constexpr int kNotFound = 1, kNoRecord = 2;
 
-SearchTerms searchTerms;
+ScheduleSearchKey searchKey;
 
-bool matches(int position) {
-  if (schedule.timeKey) {
-    ScheduleTimes key;
-    key.startHour = static_cast<int16_t>(schedule.keyStart.hour);
-    key.startMinute = static_cast<int16_t>(schedule.keyStart.minute);
-    key.endHour = static_cast<int16_t>(schedule.keyEnd.hour);
-    key.endMinute = static_cast<int16_t>(schedule.keyEnd.minute);
-    return matchTimeKey(schedule.searchKind, key, scheduleKeyAt(position)) != 0;
-  }
-  uint8_t record[kItemSize];
-  if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
-    return false;
-  }
-  return schedule.searchKind == kCommandSearch ? matchesFieldStart(record, searchTerms, kRuleAnyField)
-                                               : matchesAnywhere(record, searchTerms);
-}
-
-// The next hit from `from` in `direction`, -1 when there is none.
+// The next hit from `from` in `direction`, -1 when there is none (or a
+// record could not be read, which has been shown).
 int findHit(int from, int direction) {
-  for (int i = from; i >= 0 && i < itemStore.itemCount; i += direction) {
-    if (matches(i)) {
-      return i;
-    }
-  }
-  return -1;
+  const int hit = findScheduleHit(searchKey, from, direction > 0 ? kSearchForward : kSearchBackward);
+  return hit >= 0 ? hit : -1;
 }
 
 // The hits of `date` as the list's layout.
 void layoutHits(const Date &date) {
   int first = 0;
-  const int count = findDateRange(date, &first);
-  listLayout.count = 0;
   listLayout.totalLines = 0;
-  for (int i = first; i < first + count; ++i) {
-    if (!matches(i)) {
-      continue;
-    }
-    const int rows = rowsOfItem(i, textLinesOf(recordNumber(i) - 1));
-    listLayout.key[listLayout.count] = static_cast<int16_t>(i);
-    listLayout.itemRows[listLayout.count] = static_cast<uint8_t>(rows);
-    ++listLayout.count;
+  listLayout.count = findDateRange(date, &first) > 0
+                         ? collectDateHits(searchKey, first, listLayout.key, kScheduleItemLimit)
+                         : 0;
+  for (int k = 0; k < listLayout.count; ++k) {
+    const int position = listLayout.key[k];
+    const int rows = rowsOfItem(position, textLinesOf(recordNumber(position) - 1));
+    listLayout.itemRows[k] = static_cast<uint8_t>(rows);
     listLayout.totalLines += rows;
   }
 }
@@ -128,23 +105,25 @@ int runScheduleSearch(int kind) {
   if (!inputPending()) {
     return 0;
   }
-  schedule.searchKind = static_cast<int16_t>(kind);
-  schedule.timeKey = inputHasTime() ? 1 : 0;
-  schedule.keyStart = schedule.start;
-  schedule.keyEnd = schedule.end;
-  if (!schedule.timeKey) {
-    int length = 0;
-    while (length < kItemSize && itemText.itemBuffer.text[length] != 0) {
-      ++length;
-    }
-    splitTerms(itemText.itemBuffer.text, length, &searchTerms);
+  ScheduleTimes times;
+  if (inputHasTime()) {
+    times.startHour = static_cast<int16_t>(schedule.start.hour);
+    times.startMinute = static_cast<int16_t>(schedule.start.minute);
+    times.endHour = static_cast<int16_t>(schedule.end.hour);
+    times.endMinute = static_cast<int16_t>(schedule.end.minute);
   }
+  int length = 0;
+  while (length < kItemSize && itemText.itemBuffer.text[length] != 0) {
+    ++length;
+  }
+  setScheduleSearchKey(&searchKey, kind == kCommandSearch ? kScheduleSearch : kScheduleRandomSearch,
+                       itemText.itemBuffer.text, length, times);
   if (itemStore.itemCount == 0) {
     return afterNotFound(showNotFoundBox(kNoRecord));
   }
-  int hit = findHit(std::min<int>(schedule.todayPosition, itemStore.itemCount), +1);
-  if (hit < 0) {
-    hit = findHit(schedule.todayPosition - 1, -1);
+  const int hit = firstScheduleHit(searchKey, schedule.todayPosition);
+  if (hit == -2) {
+    return 0;  // a record could not be read: shown, the input stays
   }
   if (hit < 0) {
     return afterNotFound(showNotFoundBox(kNotFound));

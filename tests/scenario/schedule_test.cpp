@@ -499,3 +499,82 @@ TEST(ScheduleScenario, IndividualDeleteRemovesTheCurrentItemAndItsBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- the date entry and the entries that take a date --------------------------
+
+const std::string kTypeMarch15 = "type \"2027\"\nkey F5\ntype \"3\"\nkey F5\ntype \"15\"\nkey F5\n";
+
+TEST(ScheduleScenario, DateTimeWithNothingTypedSelectsTheDateEntered) {
+  Scenario scenario;
+  writeSettings(scenario, 1);
+  ScenarioResult result = scenario.run("key F4 F5\n" + row(7, 35, " YEAR") + kTypeMarch15 +
+                                       row(6, 47, "2027 -  3 - 15 (MON)") + row(4, 7, "[ 2027 - 3 ]") +
+                                       row(7, 1, "SUN 14") + colour(10, 208, 4) +
+                                       // Esc in a later entry keeps the date
+                                       "key F5\ntype \"2028\"\nkey F5\ntype \"2\"\nkey F5\nkey F5\nkey F5\n" +
+                                       "key Esc\n" + row(6, 47, "2027 -  3 - 15 (MON)") + kLeave);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(ScheduleScenario, CopyStoresANewItemOnTheDateAndDateChangeMovesTheItem) {
+  Scenario scenario;
+  writeSettings(scenario, 1);
+  writeSchedule(scenario, {{2026, 12, 22, 9, 0, kNone, kNone, 9, 0, 1, "DENTIST"}});
+  ScenarioResult copy = scenario.run("key F4 F2 F6\ntype \"6\"\n" + kTypeMarch15 + row(6, 47, "2027 -  3 - 15 (MON)") +
+                                     row(7, 35, "\u25BA09:00\u237eDENTIST") + "key F4\n" +
+                                     row(7, 35, "\u25BA 9:00\u237eDENTIST") + kLeave);
+  ASSERT_EQ(copy.exitCode, 0) << copy.output;
+  std::vector<std::string> keys = keysOf(scenario.readFile("PQDTOOL.SMK"));
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1], keyValues({2027, 3, 15, 9, 0, kNone, kNone, 9, 0, 1, ""}) + std::string("\x02\x00", 2));
+  EXPECT_EQ(recordText(scenario.readFile("PQDTOOL.SCH"), 2), "DENTIST");
+
+  // DATE CHANGE of the copy to 1 January 2028: its own record, one key fewer on its old date.
+  ScenarioResult move = scenario.run(
+      "key F4\nkey F5\n" + kTypeMarch15 + "key F2 F6\ntype \"8\"\n" +
+      "type \"2028\"\nkey F5\ntype \"1\"\nkey F5\ntype \"1\"\nkey F5\nkey F4\n" + row(6, 47, "2028 -  1 -  1 (SAT)") +
+      row(7, 36, " 9:00") + kLeave);
+  ASSERT_EQ(move.exitCode, 0) << move.output;
+  keys = keysOf(scenario.readFile("PQDTOOL.SMK"));
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1], keyValues({2028, 1, 1, 9, 0, kNone, kNone, 9, 0, 1, ""}) + std::string("\x02\x00", 2));
+}
+
+TEST(ScheduleScenario, ACopyOntoADateWhoseAlarmTimeIsTakenIsRefused) {
+  Scenario scenario;
+  writeSettings(scenario, 1);
+  writeSchedule(scenario, {{2026, 12, 22, 9, 0, kNone, kNone, 9, 0, 0, "HERE"},
+                           {2027, 3, 15, 7, 0, kNone, kNone, 9, 0, 0, "THERE"}});
+  const std::string before = scenario.readFile("PQDTOOL.SMK");
+  ScenarioResult result = scenario.run("key F4 F2 F6\ntype \"6\"\n" + kTypeMarch15 + "key F4\n" +
+                                       row(7, 36, "THAT TIME ALREADY       ") + "key F1\n" + kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(scenario.readFile("PQDTOOL.SMK"), before);
+}
+
+TEST(ScheduleScenario, UnmarkedDeleteUpToADateKeepsTheMarkedAndTheLaterItems) {
+  Scenario scenario;
+  writeSettings(scenario, 1);
+  writeSchedule(scenario, {{1999, 5, 1, 9, 0, kNone, kNone, kNone, kNone, 0, "OLD UNMARKED"},
+                           {1999, 12, 31, kNone, kNone, kNone, kNone, kNone, kNone, 1, "OLD MARKED"},
+                           {2000, 1, 1, kNone, kNone, kNone, kNone, kNone, kNone, 0, "NEW YEAR"}});
+  const std::string endDate = "type \"1999\"\nkey F5\ntype \"12\"\nkey F5\ntype \"31\"\nkey F5\n";
+  ScenarioResult cancelled = scenario.run("key F4 F2 F6\ntype \"0\"\n" +
+                                          std::string("expectpx 292 268 \"UNMARKED DATA ITEM DELETE\"\n") +
+                                          row(7, 36, "1901 - 1  - 1  (TUE)") + endDate + row(9, 51, "(FRI)") +
+                                          row(8, 56, "YES(Y)/NO(N)") + "type \"n\"\n" +
+                                          "expectpx 308 268 \"DATA INPUT  \"\n" + kLeave);
+  ASSERT_EQ(cancelled.exitCode, 0) << cancelled.output;
+  EXPECT_EQ(keysOf(scenario.readFile("PQDTOOL.SMK")).size(), 3u);
+
+  ScenarioResult done = scenario.run("key F4 F2 F6\ntype \"0\"\n" + endDate + "type \"y\"\n" + kLeave);
+  ASSERT_EQ(done.exitCode, 0) << done.output;
+  const std::vector<std::string> keys = keysOf(scenario.readFile("PQDTOOL.SMK"));
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].substr(0, 3), std::string("\x63\x0C\x1F", 3));
+  EXPECT_EQ(keys[1].substr(0, 3), std::string("\x64\x01\x01", 3));
+}
+
+}  // namespace
