@@ -73,13 +73,4 @@ void transferCurrentItem(int toOpenArea) {
   }
 }
 
-void noteInputForSecret(const CardEvent &event) {
-  if (event.choice.mode == kModeSecret) {
-    return;  // SECRET itself reads what came before it
-  }
-  if (event.key == kKeyF9 && event.choice.command == 0) {
-    return;  // turning the page of the key bar is no input
-  }
-  const bool clear = event.character < 0 && event.choice.mode == 0 && event.choice.command == kCommandClear;
-  secretState.clearedBeforeSecret = clear ? 1 : 0;
-}
+void noteInputForSecret(const CardEvent &event) { noteInputBeforeSecret(event.key, event.choice, event.character); }

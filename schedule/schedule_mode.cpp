@@ -14,6 +14,7 @@
 #include "schedule/schedule_mode_internal.h"
 #include "screen/editor.h"
 #include "screen/graphics.h"
+#include "secret/secret.h"
 
 namespace {
 
@@ -392,6 +393,7 @@ int runScheduleMode() {
   startMode();
   for (;;) {
     const ScheduleEvent event = nextEvent();
+    noteInputBeforeSecret(event.key, event.choice, event.character);
     const int next = dispatchScheduleEvent(event);
     if (next != 0) {
       endMode();

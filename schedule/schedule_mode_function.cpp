@@ -151,6 +151,10 @@ int runScheduleFunction() {
         insertCodeAtCursor(static_cast<uint8_t>(functionMenuState.chosenCode));
       }
       break;
+    case kFnToSecretArea:
+    case kFnToOpenArea:
+      transferScheduleItem(entry == kFnToOpenArea);
+      break;
     case kFnFileChange:
       reopenScheduleFiles();
       drawDayHeader(schedule.selectedDate);

@@ -158,6 +158,11 @@ void drawInputTimes();
 void drawInputSigns();
 // Key entry `position` into the input: as itself (edit) or as a new item.
 int loadItemIntoInput(int position, int asNewItem);
+
+// --- the secret area (schedule_mode_transfer.cpp) ---------------------------
+// "7 DATA ITEM TO SECRET AREA" or, inside it, "7 DATA ITEM TO OPEN AREA" for
+// the current item; the mode goes on with the item's date where it is now.
+void transferScheduleItem(int toOpenArea);
 // SET: 0, or the ModeId chosen while its message was shown.
 int setScheduleInput();
 void toggleInputMark();

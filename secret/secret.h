@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "screen/input.h"
+
 constexpr int kPasswordLimit = 160;     // characters of a password
 constexpr int kRecordTextLimit = 160;   // bytes of the record's text
 constexpr int kPasswordRecordOffset = 10;
@@ -121,6 +123,9 @@ int transferToSecretArea(const AreaMoveHooks &hooks, int position);
 // "7 DATA ITEM TO OPEN AREA": the confirmation and the move.  `cardLayout`
 // for Telephone and Business card, whose label column is filled again.
 int transferToOpenArea(const AreaMoveHooks &hooks, int position, int cardLayout);
+// Every input event of a data mode, so that SECRET right after CLEAR (with
+// only the key bar paged in between) is known.
+void noteInputBeforeSecret(int key, const MenuChoice &choice, int character);
 // Opens or closes the area for the modes: the secret switch, the key, the
 // SECRET icon.
 void openSecretArea();

@@ -124,6 +124,17 @@ int changePassword() {
 
 }  // namespace
 
+void noteInputBeforeSecret(int key, const MenuChoice &choice, int character) {
+  if (choice.mode == kModeSecret) {
+    return;  // SECRET itself reads what came before it
+  }
+  if (key == kKeyF9 && choice.command == 0) {
+    return;  // turning the page of the key bar is no input
+  }
+  const bool clear = character < 0 && choice.mode == 0 && choice.command == kCommandClear;
+  secretState.clearedBeforeSecret = clear ? 1 : 0;
+}
+
 void openSecretArea() {
   setSecretSwitch(1);
   setScrambleKey(secretState.scrambleKey);

@@ -252,3 +252,67 @@ TEST_F(SecretScenario, NoFileShowsAMovedTextOrAPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+// A schedule item as the open area's files hold it: the record and its key.
+void writeOpenScheduleItem(const Scenario &s, int hour, const std::string &text) {
+  std::string data = text + '\xFF';
+  data.resize(384, '\0');
+  data += std::string(384, '\xFF');
+  const char key[12] = {126, 12, 22, static_cast<char>(hour), 0, static_cast<char>(0xFF), static_cast<char>(0xFF),
+                        8, 45, 0, 1, 0};
+  std::string mark = std::string("\x01\x00", 2) + std::string(key, 12);
+  mark.resize(30002, '\0');
+  s.writeFile("PQDTOOL.SCH", data);
+  s.writeFile("PQDTOOL.SMK", mark);
+}
+
+int keyCount(const std::string &markFile) {
+  return markFile.size() < 2 ? 0 : static_cast<uint8_t>(markFile[0]) | (static_cast<uint8_t>(markFile[1]) << 8);
+}
+
+constexpr const char *kScheduleIcon = "click 465 330\n";
+
+TEST_F(SecretScenario, ScheduleItemsMoveWithTheirKeysAndAnAlarmClashKeepsOneAtHome) {
+  // Tuesday 22 December, 9:00 with the alarm at 8:45: into the secret area.
+  writeOpenScheduleItem(s, 9, "DENTIST");
+  const std::string moveIn = "key F4 F2 F6\ntype \"7\"\n" + typed("Sched1") + kSecret +
+                             "expect 11 42 \" TRANSFER ?\"\ntype \"y\"\n";
+  ScenarioResult r = s.run(moveIn + kSecretOpen + "key Esc Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(s.exists("PQDTOOL.SCH"));
+  const std::string secretMark = s.readFile("PQD@SEC.SMK");
+  ASSERT_EQ(keyCount(secretMark), 1);
+  EXPECT_EQ(secretMark.substr(2, 10), std::string("\x7e\x0c\x16\x09\x00\xff\xff\x08\x2d\x00", 10));
+  const std::string files = allFiles(s);
+  EXPECT_FALSE(contains(files, "DENTIST"));
+  EXPECT_FALSE(contains(files, "Sched1"));
+
+  // Another item of the same date with the same alarm time stays open.
+  writeOpenScheduleItem(s, 10, "DOCTOR");
+  r = s.run(moveIn + kSecretShut + "key Esc Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(keyCount(s.readFile("PQDTOOL.SMK")), 1);
+  EXPECT_TRUE(contains(s.readFile("PQDTOOL.SCH"), "DOCTOR"));
+  EXPECT_EQ(s.readFile("PQD@SEC.SMK"), secretMark);
+
+  // Back into the open area, where DOCTOR would clash in turn: it stays
+  // secret; without DOCTOR it moves, and no password is asked.
+  const std::string moveBack = opening("Sched1") + kScheduleIcon +
+                               "key F2 F6\ntype \"7\"\nexpect 7 39 \"TRANSFER TO OPEN AREA\"\ntype \"y\"\n";
+  r = s.run(moveBack + kSecretOpen + "key Esc Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(s.readFile("PQD@SEC.SMK"), secretMark);
+  std::filesystem::remove(s.data() + "/PQDTOOL.SCH");
+  std::filesystem::remove(s.data() + "/PQDTOOL.SMK");
+  r = s.run(moveBack + kSecretShut + "key Esc Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string openMark = s.readFile("PQDTOOL.SMK");
+  ASSERT_EQ(keyCount(openMark), 1);
+  EXPECT_EQ(openMark.substr(2, 10), secretMark.substr(2, 10));
+  EXPECT_TRUE(contains(s.readFile("PQDTOOL.SCH"), "DENTIST"));
+  EXPECT_FALSE(s.exists("PQD@SEC.SCH"));
+}
+
+}  // namespace
