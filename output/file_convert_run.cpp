@@ -1,0 +1,278 @@
+// The two conversions between the open data set and a text file.
+#include <cctype>
+#include <cstring>
+
+#include "frame/critical.h"
+#include "frame/settings.h"
+#include "frame/frame_state.h"
+#include "output/file_convert.h"
+#include "platform/dos.h"
+#include "store/items.h"
+
+ConvertHooks convertHooks;
+
+namespace {
+
+void tell(int message, int count = 0) {
+  if (convertHooks.message != nullptr) {
+    convertHooks.message(message, count);
+  }
+}
+
+bool cancelled() { return convertHooks.cancelRequested != nullptr && convertHooks.cancelRequested(); }
+
+struct FileSource {
+  int handle = -1;
+};
+
+int readFromFile(void *context, uint8_t *buffer, int size) {
+  const int handle = static_cast<FileSource *>(context)->handle;
+  uint16_t got = 0;
+  criticalErrorCode = -1;
+  const int error = dosRead(handle, buffer, static_cast<uint16_t>(size), &got);
+  return error != 0 ? -1 : got;
+}
+
+// Memos keep the order they come in: the new one goes after the last.
+bool modeFull() { return itemStore.itemCount >= kCardItemLimit || itemStore.itemCount >= itemStore.itemLimit; }
+
+int appendMemo(const ItemBuffer *item) {
+  const int count = itemStore.itemCount;
+  if (modeFull()) {
+    tell(kConvertDataFull);
+    return -1;
+  }
+  if (appendRecord(item->text) != 0) {
+    return -1;
+  }
+  insertIndexEntry(count, 0);
+  itemStore.itemCount = static_cast<int16_t>(count + 1);
+  if (writeIndexFile() != 0) {
+    // The memo is not stored after all: the file ends after the last item
+    // again and the front of the mark file gets the old count back.
+    itemStore.itemCount = static_cast<int16_t>(count);
+    writeEndRecord(count);
+    writeIndexFile();
+    return -1;
+  }
+  return count;
+}
+
+int storeImported(const ItemBuffer *item, int mode) {
+  if (mode == kModeMemo) {
+    return appendMemo(item);
+  }
+  if (modeFull()) {
+    tell(kConvertDataFull);
+    return -1;
+  }
+  return appendItem(item, 0, kCardItemLimit);
+}
+
+const char *lastComponent(const char *path) {
+  const char *name = path;
+  for (const char *p = path; *p != 0; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') {
+      name = p + 1;
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
+int importTextFile(const char *dosPath, int mode, const ItemLengths &lengths, int memoTitles,
+                   ConvertResult *result) {
+  *result = ConvertResult{};
+  FileSource source;
+  criticalErrorCode = -1;
+  const int opened = dosOpen(dosPath, kDosRead, &source.handle);
+  if (opened != 0) {
+    tell(opened == kDosFileNotFound || opened == kDosPathNotFound ? kConvertFileNotFound : kConvertFileError);
+    return -1;
+  }
+  static TextLineReader reader;
+  reader = TextLineReader{};
+  reader.fill = readFromFile;
+  reader.context = &source;
+  const int characterCode = systemSettings.characterCode;
+  static uint8_t line[kConvertLineLimit];
+  static ImportedLine fields;
+  int length = 0;
+  int status = 0;
+  MemoTitles titles;
+  const bool withTitles = mode == kModeMemo && memoTitles;
+  if (withTitles) {
+    const int got = readTextLine(&reader, line, kConvertLineLimit, &length);
+    if (got < 0) {
+      status = -1;
+      tell(kConvertFileError);
+    }
+    splitFixedWidthLine(line, got > 0 ? length : 0, lengths, mode, characterCode, &fields);
+    memoTitlesFromHeader(fields, &titles);
+  }
+  while (status == 0) {
+    const int got = readTextLine(&reader, line, kConvertLineLimit, &length);
+    if (got < 0) {
+      tell(kConvertFileError);
+      status = -1;
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    splitFixedWidthLine(line, length, lengths, mode, characterCode, &fields);
+    ItemBuffer item;
+    const int verdict = buildImportedItem(fields, mode, withTitles ? &titles : nullptr, &item);
+    if (verdict == kImportSkip) {
+      ++result->skipped;
+    } else {
+      if (storeImported(&item, mode) < 0) {
+        status = -1;
+        break;
+      }
+      ++result->stored;
+      result->shortened += verdict == kImportShortened ? 1 : 0;
+    }
+    if (cancelled()) {
+      result->cancelled = 1;
+      break;
+    }
+  }
+  dosClose(source.handle);
+  if (result->shortened > 0) {
+    tell(kConvertShortened, result->shortened);
+  }
+  return status;
+}
+
+int exportTextFile(const char *dosPath, int mode, const int *positions, int count, int memoTitles,
+                   ConvertResult *result) {
+  *result = ConvertResult{};
+  const int total = positions != nullptr ? count : itemStore.itemCount;
+  if (total <= 0) {
+    tell(kConvertError);
+    return -1;
+  }
+  static uint8_t line[kConvertExportLineSize];
+  static uint8_t record[kItemSize];
+  int headerLength = 0;
+  const bool withTitles = mode == kModeMemo && memoTitles;
+  if (withTitles) {
+    // The header comes from the first memo whose every line has a title.
+    bool found = false;
+    for (int p = 0; p < itemStore.itemCount && !found; ++p) {
+      if (readItem(record, recordNumber(p) - 1, kItemSize) != 0) {
+        return -1;
+      }
+      found = memoTitleHeader(record, line, &headerLength) == 1;
+    }
+    if (!found) {
+      tell(kConvertError);
+      return -1;
+    }
+  }
+  int handle = -1;
+  criticalErrorCode = -1;
+  if (dosCreate(dosPath, kDosNormalAttribute, &handle) != 0) {
+    tell(kConvertFileError);
+    return -1;
+  }
+  int status = 0;
+  uint32_t bytesWritten = 0;
+  auto writeLine = [&](const uint8_t *bytes, int length) {
+    uint16_t written = 0;
+    criticalErrorCode = -1;
+    const int error = dosWrite(handle, bytes, static_cast<uint16_t>(length), &written);
+    bytesWritten += written;
+    if (error != 0) {
+      tell(kConvertFileError);
+      return -1;
+    }
+    if (written != length) {
+      tell(kConvertDiskFull);
+      return -1;
+    }
+    return 0;
+  };
+  if (withTitles) {
+    status = writeLine(line, headerLength);
+  }
+  for (int i = 0; i < total && status == 0; ++i) {
+    const int position = positions != nullptr ? positions[i] : i;
+    if (position < 0 || position >= itemStore.itemCount) {
+      continue;
+    }
+    if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
+      status = -1;
+      break;
+    }
+    const int length = exportItemLine(record, mode, withTitles, line);
+    if (writeLine(line, length) != 0) {
+      status = -1;
+      break;
+    }
+    ++result->stored;
+    if (cancelled()) {
+      result->cancelled = 1;
+      break;
+    }
+  }
+  criticalErrorCode = -1;
+  const int closed = dosClose(handle);
+  if (status == 0 && closed != 0) {
+    tell(kConvertFileError);
+    status = -1;
+  }
+  if (status != 0 && bytesWritten == 0) {
+    criticalErrorCode = -1;
+    dosDelete(dosPath);
+  }
+  return status;
+}
+
+void convertFileName(const char *typed, char *path, int size) {
+  int n = 0;
+  bool dot = false;
+  for (int i = 0; typed[i] != 0 && i < kConvertNameLimit && n < size - 1; ++i) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[i])));
+    dot = dot || (i > 0 && c == '.');
+    path[n++] = c;
+  }
+  path[n] = 0;
+  if (!dot && n + 4 < size) {
+    std::memcpy(path + n, ".PRN", 5);
+  }
+}
+
+bool protectedFileName(const char *path) {
+  char name[kConvertPathSize + 8] = {};
+  const char *last = lastComponent(path);
+  for (int i = 0; last[i] != 0 && i < static_cast<int>(sizeof name) - 1; ++i) {
+    name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(last[i])));
+  }
+  static const char *const kNames[] = {"PQD@SYS", "AUTOEXEC.BAT", "PQT.TMP"};
+  for (const char *reserved : kNames) {
+    if (std::strcmp(name, reserved) == 0) {
+      return true;
+    }
+  }
+  if (std::strncmp(name, "PQD@SEC", 7) == 0) {
+    return true;
+  }
+  const char *dot = std::strrchr(name, '.');
+  if (dot == nullptr) {
+    return false;
+  }
+  // Any data set's files, not only the open one's: FILE CHANGE can make any
+  // of them the data set in use.
+  static const char *const kExtensions[] = {"TEL", "TMK", "BSI", "BMK", "MEM", "MMK", "SCH", "SMK", "CAL", "NAM"};
+  for (const char *extension : kExtensions) {
+    if (std::strcmp(dot + 1, extension) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void resetFileConvert() { convertHooks = ConvertHooks{}; }

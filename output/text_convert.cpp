@@ -1,0 +1,410 @@
+#include "output/text_convert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "frame/frame_state.h"
+#include "platform/codepage.h"
+
+namespace {
+
+constexpr uint8_t kEndOfFileMark = 0x1A;
+
+// The organizer's characters from A0h to F7h as Unicode; 0 where a code has
+// no code-page character (and E0h-E4h, which are not in the set).
+constexpr uint32_t kOrganizerUnicode[0xF8 - 0xA0] = {
+    0xC1, 0xC9, 0xCD, 0xD3, 0xDA, 0xC0, 0xC8, 0xCC, 0xD2, 0xD9, 0xC2, 0xCA, 0xCE, 0xD4, 0xDB, 0xA1,  // A0
+    0xE1, 0xE9, 0xED, 0xF3, 0xFA, 0xE0, 0xE8, 0xEC, 0xF2, 0xF9, 0xE2, 0xEA, 0xEE, 0xF4, 0xFB, 0xBF,  // B0
+    0xC4, 0xCB, 0xCF, 0xD6, 0xDC, 0xC3, 0xD5, 0xD1, 0,    0xC6, 0xC7, 0xC5, 0xD8, 0xDF, 0xB6, 0xA2,  // C0
+    0xE4, 0xEB, 0xEF, 0xF6, 0xFC, 0xE3, 0xF5, 0xF1, 0,    0xE6, 0xE7, 0xE5, 0xF8, 0xA3, 0xA5, 0x3A9,  // D0
+    0,    0,    0,    0,    0,    0xAA, 0xBA, 0,    0xF7, 0xB1, 0xB0, 0xB2, 0xB3, 0xB5, 0xBD, 0xBC,  // E0
+    0xBE, 0x192, 0,   0,    0,    0,    0x221A, 0xA7,                                                // F0
+};
+
+constexpr int kCodePages = 5;
+
+struct ImportTables {
+  bool built[kCodePages] = {};
+  uint8_t table[kCodePages][128] = {};
+};
+ImportTables importTables;
+
+void buildImportTable(int index) {
+  uint8_t *table = importTables.table[index];
+  std::memset(table, 0, 128);
+  for (int code = 0xA0; code < 0xF8; ++code) {
+    const uint32_t codePoint = kOrganizerUnicode[code - 0xA0];
+    if (codePoint == 0) {
+      continue;
+    }
+    const uint8_t byte = codePageByte(codePoint, index + 1);
+    if (byte >= 0x80) {
+      table[byte - 0x80] = static_cast<uint8_t>(code);
+    }
+  }
+  // Where the code page's letter has no twin in the set, the nearest one.
+  if (index == 2) {
+    table[0x8B - 0x80] = 0xA7;
+  }
+  if (index == 3 || index == 4) {
+    table[0x97 - 0x80] = 0xB4;
+  }
+  importTables.built[index] = true;
+}
+
+bool isSeparator(uint8_t byte) { return byte == kFieldSeparator || byte == kLineBreak; }
+
+bool endsText(uint8_t byte) { return byte == kTextEnd || byte == 0x00; }
+
+// A field that holds nothing but line breaks counts as empty.
+bool fieldEmpty(const ImportedField &field) {
+  for (int i = 0; i < field.length; ++i) {
+    if (field.text[i] != kLineBreak) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int convertFieldCount(int mode) {
+  switch (mode) {
+    case kModeTelephone: return 9;
+    case kModeBusinessCard: return 15;
+    case kModeMemo: return 15;
+    default: return 0;
+  }
+}
+
+void defaultItemLengths(int mode, ItemLengths *lengths) {
+  *lengths = ItemLengths{};
+  static const int16_t kTelephone[] = {32, 32, 80};
+  static const int16_t kBusinessCard[] = {32, 32, 12, 32, 32, 12, 64, 12, 12};
+  if (mode == kModeTelephone) {
+    std::copy(std::begin(kTelephone), std::end(kTelephone), lengths->length);
+  } else if (mode == kModeBusinessCard) {
+    std::copy(std::begin(kBusinessCard), std::end(kBusinessCard), lengths->length);
+  }
+}
+
+int usedFieldCount(const ItemLengths &lengths, int mode) {
+  const int fields = convertFieldCount(mode);
+  int used = 0;
+  while (used < fields && lengths.length[used] != 0) {
+    ++used;
+  }
+  return used;
+}
+
+int lengthSum(const ItemLengths &lengths, int mode) {
+  int sum = 0;
+  for (int k = 0; k < usedFieldCount(lengths, mode); ++k) {
+    sum += lengths.length[k];
+  }
+  return sum;
+}
+
+bool itemLengthsAcceptable(const ItemLengths &lengths, int mode, int memoTitles) {
+  const int sum = lengthSum(lengths, mode);
+  const int limit = (mode == kModeMemo && memoTitles) ? kConvertMemoTitleSumLimit : kConvertSumLimit;
+  return lengths.length[0] != 0 && sum >= 1 && sum <= limit;
+}
+
+const uint8_t *importTable(int characterCode) {
+  const int index = (characterCode >= 1 && characterCode <= kCodePages) ? characterCode - 1 : 0;
+  if (!importTables.built[index]) {
+    buildImportTable(index);
+  }
+  return importTables.table[index];
+}
+
+int readTextLine(TextLineReader *reader, uint8_t *line, int size, int *length) {
+  int kept = 0;
+  bool any = false;
+  bool keptCarriageReturn = false;  // the last byte of the line was a CR, and it was kept
+  *length = 0;
+  for (;;) {
+    if (reader->start == reader->end) {
+      if (reader->finished) {
+        break;
+      }
+      const int got = reader->fill(reader->context, reader->buffer, static_cast<int>(sizeof reader->buffer));
+      if (got < 0) {
+        return -1;
+      }
+      reader->start = 0;
+      reader->end = std::min(got, static_cast<int>(sizeof reader->buffer));
+      reader->finished = got == 0;
+      continue;
+    }
+    const uint8_t byte = reader->buffer[reader->start++];
+    if (byte == kEndOfFileMark) {
+      reader->finished = true;
+      reader->start = reader->end;
+      break;
+    }
+    any = true;
+    if (byte == '\n') {
+      *length = keptCarriageReturn ? kept - 1 : kept;
+      return 1;
+    }
+    keptCarriageReturn = false;
+    if (kept < size) {
+      line[kept++] = byte;
+      keptCarriageReturn = byte == '\r';
+    }
+  }
+  *length = kept;
+  return any ? 1 : 0;
+}
+
+void splitFixedWidthLine(const uint8_t *line, int length, const ItemLengths &lengths, int mode,
+                         int characterCode, ImportedLine *out) {
+  const uint8_t *table = importTable(characterCode);
+  out->fields = usedFieldCount(lengths, mode);
+  int at = 0;
+  for (int k = 0; k < out->fields; ++k) {
+    ImportedField &field = out->field[k];
+    field.length = 0;
+    const int width = std::clamp<int>(lengths.length[k], 1, kConvertLengthLimit) - 1;
+    for (int i = 0; i < width && at < length; ++i, ++at) {
+      uint8_t byte = line[at];
+      if (byte < 0x20 || byte == 0x5F || byte == 0x60 || byte == 0x7F) {
+        continue;
+      }
+      if (byte >= 0x80) {
+        byte = table[byte - 0x80];
+        if (byte == 0) {
+          continue;
+        }
+      }
+      if (byte == ' ' && field.length == 0) {
+        continue;  // leading blanks
+      }
+      field.text[field.length++] = byte;
+    }
+    while (field.length > 0 && field.text[field.length - 1] == ' ') {
+      --field.length;
+    }
+  }
+}
+
+void memoTitlesFromHeader(const ImportedLine &header, MemoTitles *titles) {
+  *titles = MemoTitles{};
+  for (int k = 0; k < header.fields; ++k) {
+    const int n = std::min(header.field[k].length, kConvertTitleLimit);
+    if (n == 0) {
+      continue;
+    }
+    std::memcpy(titles->text[k], header.field[k].text, n);
+    titles->text[k][n] = ':';
+    titles->length[k] = n + 1;
+  }
+}
+
+int buildImportedItem(const ImportedLine &line, int mode, const MemoTitles *titles, ItemBuffer *item) {
+  std::memset(item->text, 0, sizeof item->text);
+  bool anyText = false;
+  for (int k = 0; k < line.fields; ++k) {
+    anyText = anyText || line.field[k].length > 0;
+  }
+  if (!anyText) {
+    return kImportSkip;
+  }
+  if (mode == kModeTelephone && (line.fields < 1 || fieldEmpty(line.field[0]))) {
+    return kImportSkip;
+  }
+  if (mode == kModeBusinessCard && (line.fields < 2 || fieldEmpty(line.field[0]) || fieldEmpty(line.field[1]))) {
+    return kImportSkip;
+  }
+  const uint8_t separator = mode == kModeMemo ? kLineBreak : kFieldSeparator;
+  int out = 0;
+  bool shortened = false;
+  for (int k = 0; k < line.fields; ++k) {
+    const int titleLength = titles != nullptr ? titles->length[k] : 0;
+    const ImportedField &field = line.field[k];
+    const int need = titleLength + field.length + 1;
+    if (out + need > kItemSize + 1 || (out + need > kItemSize && k + 1 < line.fields)) {
+      // Only memo titles can make a line too long for the record: the memo
+      // ends after its last whole line.
+      shortened = true;
+      break;
+    }
+    if (titleLength > 0) {
+      std::memcpy(item->text + out, titles->text[k], titleLength);
+      out += titleLength;
+    }
+    std::memcpy(item->text + out, field.text, field.length);
+    out += field.length;
+    if (out < kItemSize) {
+      item->text[out++] = separator;
+    }
+  }
+  while (out > 0 && isSeparator(item->text[out - 1])) {
+    --out;
+  }
+  if (out < kItemSize) {
+    item->text[out] = kTextEnd;
+  }
+  LineLengths lines;
+  normalizeItemText(item, &lines, kCardLineWidth);
+  return shortened ? kImportShortened : kImportItem;
+}
+
+uint8_t exportByte(uint8_t code) {
+  if (code < 0xA0 || code > 0xF7) {
+    return code;
+  }
+  // Accented letters lose their accents; signs with no ASCII twin become blanks.
+  static const char kVowels[] = "AEIOUAEIOUAEIOU";
+  static const char kSmallVowels[] = "aeiouaeiouaeiou";
+  static const char kUmlauts[] = "AEIOUAON";
+  static const char kSmallUmlauts[] = "aeiouaon";
+  if (code <= 0xAE) return static_cast<uint8_t>(kVowels[code - 0xA0]);
+  if (code >= 0xB0 && code <= 0xBE) return static_cast<uint8_t>(kSmallVowels[code - 0xB0]);
+  if (code >= 0xC0 && code <= 0xC7) return static_cast<uint8_t>(kUmlauts[code - 0xC0]);
+  if (code >= 0xD0 && code <= 0xD7) return static_cast<uint8_t>(kSmallUmlauts[code - 0xD0]);
+  switch (code) {
+    case 0xAF: return '!';
+    case 0xBF: return '?';
+    case 0xCB: return 'A';
+    case 0xCF: return 'c';
+    case 0xDB: return 'a';
+    case 0xDE: return 'Y';
+    case 0xE5: return 'a';
+    case 0xE6: return 'o';
+    case 0xE7: return '*';
+    case 0xE8: return '/';
+    case 0xEB: return '2';
+    case 0xEC: return '3';
+    case 0xF1: return 'f';
+    default: return ' ';
+  }
+}
+
+namespace {
+
+// The field or memo line at `at`, as it is written: returns its end.
+int exportField(const uint8_t *record, int at, int end, bool memo, int memoTitles, uint8_t *field, int *length) {
+  const uint8_t separator = memo ? kLineBreak : kFieldSeparator;
+  int i = at;
+  while (i < end && record[i] != separator) {
+    ++i;
+  }
+  int from = at;
+  if (memo && memoTitles) {
+    for (int j = at; j < i; ++j) {
+      if (record[j] == ':') {
+        from = j + 1;
+        break;
+      }
+    }
+  }
+  int n = 0;
+  for (int j = from; j < i; ++j) {
+    uint8_t byte = record[j];
+    if (!memo && byte == kLineBreak) {
+      continue;
+    }
+    if (byte == '"' || byte == 0x15 || (memo && memoTitles && byte == ':')) {
+      byte = ' ';
+    }
+    field[n++] = exportByte(byte);
+  }
+  while (n > 0 && field[n - 1] == ' ') {
+    --n;
+  }
+  *length = std::min(n, kConvertExportFieldLimit);
+  return i;
+}
+
+int recordTextEnd(const uint8_t *record) {
+  int end = 0;
+  while (end < kItemSize && !endsText(record[end])) {
+    ++end;
+  }
+  return end;
+}
+
+}  // namespace
+
+int exportItemLine(const uint8_t *record, int mode, int memoTitles, uint8_t *out) {
+  const bool memo = mode == kModeMemo;
+  const int end = recordTextEnd(record);
+  int n = 0;
+  int at = 0;
+  bool first = true;
+  while (at <= end) {
+    uint8_t field[kItemSize];
+    int length = 0;
+    const int stop = exportField(record, at, end, memo, memoTitles, field, &length);
+    const bool last = stop >= end;
+    // An empty last field is not written.
+    if (last && length == 0 && !first) {
+      break;
+    }
+    if (!first) {
+      out[n++] = ',';
+    }
+    out[n++] = '"';
+    std::memcpy(out + n, field, length);
+    n += length;
+    out[n++] = '"';
+    first = false;
+    if (last) {
+      break;
+    }
+    at = stop + 1;
+  }
+  out[n++] = '\r';
+  out[n++] = '\n';
+  return n;
+}
+
+int memoTitleHeader(const uint8_t *record, uint8_t *out, int *length) {
+  const int end = recordTextEnd(record);
+  int n = 0;
+  int at = 0;
+  if (end == 0) {
+    return 0;
+  }
+  while (at <= end) {
+    int stop = at;
+    while (stop < end && record[stop] != kLineBreak) {
+      ++stop;
+    }
+    int colon = -1;
+    for (int j = at; j < stop; ++j) {
+      if (record[j] == ':') {
+        colon = j;
+        break;
+      }
+    }
+    if (colon <= at) {
+      return 0;  // a line without a title (or with an empty one)
+    }
+    if (n > 0) {
+      out[n++] = ',';
+    }
+    out[n++] = '"';
+    int title = 0;
+    for (int j = at; j < colon && title < kConvertExportFieldLimit; ++j, ++title) {
+      const uint8_t byte = record[j] == '"' || record[j] == 0x15 ? ' ' : record[j];
+      out[n++] = exportByte(byte);
+    }
+    while (out[n - 1] == ' ') {
+      --n;
+    }
+    out[n++] = '"';
+    if (stop >= end) {
+      break;
+    }
+    at = stop + 1;
+  }
+  out[n++] = '\r';
+  out[n++] = '\n';
+  *length = n;
+  return 1;
+}
