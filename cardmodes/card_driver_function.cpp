@@ -4,6 +4,7 @@
 #include "cardmodes/card_driver.h"
 #include "frame/frame_state.h"
 #include "function/function_menu.h"
+#include "output/file_convert.h"
 #include "store/items.h"
 
 namespace {
@@ -73,6 +74,10 @@ int runFunctionCommand() {
       break;
     case kFnFileChange:
       changeDataSetFiles();
+      showHomeView();
+      break;
+    case kFnFileConvert:
+      fileConvert(cardDriver.table->mode, cardDriver.dataPanelShown);
       showHomeView();
       break;
     default:

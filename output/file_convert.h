@@ -52,6 +52,13 @@ void convertFileName(const char *typed, char *path, int size);
 // work file, the secret files and every data, mark, calendar or title file.
 bool protectedFileName(const char *path);
 
+// The card modes' selection list over the index, with the caller's prompt
+// and selection glyph: 1 with the picked positions in ascending order (at
+// most `limit`), 0 when cancelled.  Null: "1 SELECTED DATA ITEMS" is not
+// offered.
+constexpr int kConvertSelectionLimit = 100;
+extern int (*convertSelectItems)(const char *prompt, int glyph, int *positions, int *count, int limit);
+
 // The operation of FUNCTION entry 14 for the mode in use; the caller redraws
 // the mode screen afterwards.  `dataPanelShown`: the card driver's data panel
 // covers the index (the title bar moves there).  0, or -1.

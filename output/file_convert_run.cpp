@@ -6,6 +6,7 @@
 #include "frame/settings.h"
 #include "frame/frame_state.h"
 #include "output/file_convert.h"
+#include "output/import_order.h"
 #include "platform/dos.h"
 #include "store/items.h"
 
@@ -38,10 +39,6 @@ bool modeFull() { return itemStore.itemCount >= kCardItemLimit || itemStore.item
 
 int appendMemo(const ItemBuffer *item) {
   const int count = itemStore.itemCount;
-  if (modeFull()) {
-    tell(kConvertDataFull);
-    return -1;
-  }
   if (appendRecord(item->text) != 0) {
     return -1;
   }
@@ -58,14 +55,49 @@ int appendMemo(const ItemBuffer *item) {
   return count;
 }
 
-int storeImported(const ItemBuffer *item, int mode) {
-  if (mode == kModeMemo) {
-    return appendMemo(item);
+// The entry at `position` goes again; the later ones move up.
+void removeEntry(int position, int count) {
+  for (int p = position; p + 1 < count; ++p) {
+    setIndexWord(p, indexWord(p + 1));
   }
-  if (modeFull()) {
+}
+
+// What appendItem does for a Telephone item, in the same order and as safe
+// against a crash, with the place found from the import's kept names.
+int appendTelephone(const ItemBuffer *item) {
+  const int count = itemStore.itemCount;
+  int position = 0;
+  if (importInsertPosition(item->text, &position) != 0) {
+    return -1;
+  }
+  if (appendRecord(item->text) != 0) {
+    return -1;
+  }
+  insertIndexEntry(position, 0);
+  itemStore.itemCount = static_cast<int16_t>(count + 1);
+  if (writeIndexFile() != 0) {
+    removeEntry(position, count + 1);
+    itemStore.itemCount = static_cast<int16_t>(count);
+    writeEndRecord(count);
+    writeIndexFile();
+    return -1;
+  }
+  noteImportedRecord(count, item->text);
+  return position;
+}
+
+int storeImported(const ItemBuffer *item, int mode, bool orderKept) {
+  if (itemStore.usable != 0 && modeFull()) {
     tell(kConvertDataFull);
     return -1;
   }
+  if (mode == kModeMemo && itemStore.usable != 0) {
+    return appendMemo(item);
+  }
+  if (mode == kModeTelephone && orderKept && itemStore.usable != 0) {
+    return appendTelephone(item);
+  }
+  // Business cards (with their group heads), and a store that refuses.
   return appendItem(item, 0, kCardItemLimit);
 }
 
@@ -102,6 +134,7 @@ int importTextFile(const char *dosPath, int mode, const ItemLengths &lengths, in
   int status = 0;
   MemoTitles titles;
   const bool withTitles = mode == kModeMemo && memoTitles;
+  const bool orderKept = mode == kModeTelephone && beginImportOrder() == 0;
   if (withTitles) {
     const int got = readTextLine(&reader, line, kConvertLineLimit, &length);
     if (got < 0) {
@@ -127,7 +160,7 @@ int importTextFile(const char *dosPath, int mode, const ItemLengths &lengths, in
     if (verdict == kImportSkip) {
       ++result->skipped;
     } else {
-      if (storeImported(&item, mode) < 0) {
+      if (storeImported(&item, mode, orderKept) < 0) {
         status = -1;
         break;
       }
@@ -250,6 +283,10 @@ bool protectedFileName(const char *path) {
   const char *last = lastComponent(path);
   for (int i = 0; last[i] != 0 && i < static_cast<int>(sizeof name) - 1; ++i) {
     name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(last[i])));
+  }
+  // DOS drops the dot of an empty extension: "PQD@SYS." is PQD@SYS.
+  for (int n = static_cast<int>(std::strlen(name)); n > 0 && name[n - 1] == '.'; --n) {
+    name[n - 1] = 0;
   }
   static const char *const kNames[] = {"PQD@SYS", "AUTOEXEC.BAT", "PQT.TMP"};
   for (const char *reserved : kNames) {

@@ -13,7 +13,11 @@
 #include "screen/line_editor.h"
 #include "store/items.h"
 
+int (*convertSelectItems)(const char *prompt, int glyph, int *positions, int *count, int limit) = nullptr;
+
 namespace {
+
+constexpr int kSelectionGlyph = 141;
 
 constexpr int kDataFullBox = 6;
 
@@ -119,6 +123,17 @@ void showConvertMessage(int message, int count) {
 
 bool escapePressed() { return readKey() == kKeyEsc; }
 
+// Anything but "not found" means there is a file of that name (one that
+// cannot be read is reported when the conversion opens it).
+bool fileExists(const char *path) {
+  int handle = -1;
+  const int error = dosOpen(path, kDosRead, &handle);
+  if (error == 0) {
+    dosClose(handle);
+  }
+  return error != kDosFileNotFound && error != kDosPathNotFound;
+}
+
 enum NameResult { kNameTaken = 0, kNameCancelled = -1 };
 
 // Asks for the text file's name; for "2 From PQD" an existing file needs an
@@ -163,8 +178,7 @@ int askFileName(bool exporting, char *path, int size) {
     char name[kConvertNameLimit + 1] = {};
     std::memcpy(name, typed, length < kConvertNameLimit ? length : kConvertNameLimit);
     convertFileName(name, path, size);
-    char host[512];
-    const bool exists = dosHostPath(path, host, sizeof host) == 0;
+    const bool exists = fileExists(path);
     if (!exporting) {
       return exists ? kNameTaken : (showConvertMessage(kConvertFileNotFound, 0), kNameCancelled);
     }
@@ -253,7 +267,8 @@ int runExport() {
     showConvertMessage(kConvertError, 0);
     return -1;
   }
-  const int which = twoChoiceMenu(" From PQD", "1 SELECTED DATA ITEMS", "2 MODE DATA ITEMS", true);
+  const int which =
+      twoChoiceMenu(" From PQD", "1 SELECTED DATA ITEMS", "2 MODE DATA ITEMS", convertSelectItems != nullptr);
   if (which == 0) {
     return -1;
   }
@@ -270,13 +285,19 @@ int runExport() {
   if (askFileName(true, path, sizeof path) != kNameTaken) {
     return -1;
   }
-  // The choice of single items belongs to the DATA COMMUNICATION screens;
-  // until they serve it, both choices convert every item.
-  if (!confirmConversion()) {
+  static int positions[kConvertSelectionLimit];
+  int count = 0;
+  if (which == 1) {
+    if (convertSelectItems("FILE CONVERT ENTER(YES)/ESC(NO)", kSelectionGlyph, positions, &count,
+                           kConvertSelectionLimit) != 1 ||
+        count == 0) {
+      return -1;
+    }
+  } else if (!confirmConversion()) {
     return -1;
   }
   ConvertResult result;
-  return exportTextFile(path, screen.mode, nullptr, 0, memoTitles, &result);
+  return exportTextFile(path, screen.mode, which == 1 ? positions : nullptr, count, memoTitles, &result);
 }
 
 }  // namespace
@@ -303,5 +324,9 @@ int fileConvert(int mode, int dataPanelShown) {
     result = runExport();
   }
   convertHooks = saved;
+  // The mode draws its screen again over a clean panel.
+  clearConvertPanel();
+  const int promptRow = frameState.dataLines + 5;
+  drawBox(279, cellBottom(promptRow), 545, cellBottom(promptRow) + 13, kBlack, 1);
   return result;
 }

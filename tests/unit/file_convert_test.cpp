@@ -247,6 +247,51 @@ TEST_F(FileConvertTest, ImportStopsAtCapacityWithDataFullAndKeepsWhatCameBefore)
   EXPECT_EQ(itemStore.itemCount, 3);
 }
 
+// The import finds each new Telephone item's place from the names it keeps;
+// the directory must come out as appendItem alone makes it.
+TEST_F(FileConvertTest, ImportedItemsStandWhereTheStoresOwnSearchPutsThem) {
+  const std::string longName(40, 'L');
+  const std::vector<std::string> existing = {"SMITH|1", longName + "B|2", "M\xB1LLER|3"};
+  const std::vector<std::string> imported = {longName + "A|4", "SMITH|5", longName + "B|6", "ADAMS|7", "Z|8",
+                                             longName + "C|9", "SMITH|10", "A|11", "M\xB1LLER|12"};
+  ASSERT_GE(open(kStoreCards, "EXPECTED.TEL", "EXPECTED.TMK"), 0);
+  for (const std::string &item : existing) append(item);
+  for (const std::string &item : imported) append(item);
+  const std::vector<std::string> expected = shown();
+  std::vector<int> expectedRecords;
+  for (int p = 0; p < itemStore.itemCount; ++p) expectedRecords.push_back(recordNumber(p));
+  closeStore();
+
+  openTelephone();
+  for (const std::string &item : existing) append(item);
+  std::string text;
+  for (const std::string &item : imported) {
+    const size_t bar = item.find('|');
+    std::string name = item.substr(0, bar);
+    std::replace(name.begin(), name.end(), '\xB1', '\x82');  // the organizer's e acute is 82h in 437
+    text += fixedWidth({name, item.substr(bar + 1)}, {80, 10}) + "\r\n";
+  }
+  ASSERT_EQ(import(text, kModeTelephone, lengthsOf({80, 10})), 0);
+  EXPECT_EQ(shown(), expected);
+  std::vector<int> records;
+  for (int p = 0; p < itemStore.itemCount; ++p) records.push_back(recordNumber(p));
+  EXPECT_EQ(records, expectedRecords);
+}
+
+TEST_F(FileConvertTest, AFailedMarkFileWriteStoresNothingOfThatLine) {
+  openTelephone();
+  append("M|0");
+  dosAddFaults("PQDTOOL.TMK:write:3:denied");
+  EXPECT_EQ(import("B\r\nZ\r\nA\r\nC\r\n", kModeTelephone, telephoneDefaults()), -1);
+  dosClearFaults();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"B", "M|0", "Z"}));
+  saveStore();
+  closeStore();
+  openTelephone();
+  EXPECT_EQ(itemStore.repaired, 0);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"B", "M|0", "Z"}));
+}
+
 TEST_F(FileConvertTest, EscEndsAnImportAfterTheLineInHand) {
   openTelephone();
   cancelAfter = 1;  // two lines pass, the check after the second cancels
@@ -418,7 +463,7 @@ TEST_F(FileConvertTest, FileNameRules) {
     const char *path;
     bool refused;
   } refused[] = {
-      {"PQD@SYS", true},        {"\\AUTOEXEC.BAT", true}, {"C:\\DATA\\PQDTOOL.TEL", true}, {"MINE.TMK", true},
+      {"PQD@SYS", true},        {"PQD@SYS..", true},       {"\\AUTOEXEC.BAT", true}, {"C:\\DATA\\PQDTOOL.TEL", true}, {"MINE.TMK", true},
       {"X.NAM", true},          {"PQDTOOL.CAL", true},    {"PQD@SEC.MEM", true},           {"PQT.TMP", true},
       {"PHONES.PRN", false},    {"TEL.PRN", false},       {"AUTOEXEC.PRN", false},
   };

@@ -1,0 +1,169 @@
+// "1 To PQD" at full capacity: a text file of 15000 lines into an empty
+// Telephone directory, every item stored as crash-safe as a typed one (record,
+// end record, front of the mark file), against SQLite inserting the same rows
+// into a table, one transaction a row, in WAL mode with synchronous NORMAL.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frame/critical.h"
+#include "frame/frame_state.h"
+#include "frame/messages.h"
+#include "frame/settings.h"
+#include "output/file_convert.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/vectors.h"
+#include "platform/video.h"
+#include "screen/graphics.h"
+#include "store/items.h"
+
+namespace {
+
+constexpr int kLines = kCardItemLimit;
+
+std::string directory() {
+  static std::string path;
+  if (path.empty()) {
+    char pattern[] = "/tmp/pqd-convert-bench-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  return path;
+}
+
+// Names in a shuffled order, as an address list exported from elsewhere.
+struct Row {
+  std::string name, number, address;
+};
+const std::vector<Row> &rows() {
+  static std::vector<Row> all;
+  if (all.empty()) {
+    uint32_t seed = 2026;
+    for (int i = 0; i < kLines; ++i) {
+      seed = seed * 1664525 + 1013904223;
+      char name[32], number[32], address[64];
+      std::snprintf(name, sizeof name, "NAME %05u %c", seed % 100000, 'A' + i % 26);
+      std::snprintf(number, sizeof number, "0%09d", i * 7919 % 1000000000);
+      std::snprintf(address, sizeof address, "%d MAIN STREET, SPRINGFIELD", i);
+      all.push_back({name, number, address});
+    }
+  }
+  return all;
+}
+
+void writeTextFile() {
+  std::ofstream out(directory() + "/IMPORT.PRN", std::ios::binary);
+  for (const Row &row : rows()) {
+    std::string line = row.name;
+    line.resize(31, ' ');
+    line += row.number;
+    line.resize(62, ' ');
+    line += row.address;
+    out << line << "\r\n";
+  }
+}
+
+void answerEsc(bool) {
+  if (keyboardEmpty()) {
+    keyboardPush(BiosKeystroke{0x1B, 0x01, 0});
+  }
+}
+const HostOps kEscHost = {answerEsc, nullptr, nullptr};
+
+void setUp() {
+  resetDos();
+  resetVectors();
+  resetVideo();
+  resetGraphics();
+  resetKeyboard();
+  resetMessages();
+  resetSystemSettings();
+  resetItemStore();
+  resetFileConvert();
+  if (frameState.pageCache == nullptr) {
+    resetFrameState();
+    allocateWorkAreas();
+  }
+  installCriticalErrorHandling();
+  enterGraphicsMode();
+  installScreenFont();
+  hostInstall(&kEscHost);
+  dosSetDataDirectory(directory().c_str());
+}
+
+void removeDataSet() {
+  std::filesystem::remove(directory() + "/PQDTOOL.TEL");
+  std::filesystem::remove(directory() + "/PQDTOOL.TMK");
+}
+
+void BM_ToPqdFifteenThousandLines(benchmark::State &state) {
+  setUp();
+  writeTextFile();
+  ItemLengths lengths;
+  defaultItemLengths(kModeTelephone, &lengths);
+  for (auto _ : state) {
+    state.PauseTiming();
+    removeDataSet();
+    setStoreKind(kStoreCards);
+    setStorePaths("PQDTOOL.TEL", "PQDTOOL.TMK");
+    initStore();
+    loadStore();
+    state.ResumeTiming();
+    ConvertResult result;
+    if (importTextFile("IMPORT.PRN", kModeTelephone, lengths, 0, &result) != 0 || result.stored != kLines) {
+      state.SkipWithError("the import did not store every line");
+      break;
+    }
+    saveStore();
+    state.PauseTiming();
+    closeStore();
+    state.ResumeTiming();
+  }
+  state.counters["items"] = kLines;
+}
+BENCHMARK(BM_ToPqdFifteenThousandLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SqliteFifteenThousandInsertsOneTransactionEach(benchmark::State &state) {
+  const std::string path = directory() + "/bench.db";
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+      std::filesystem::remove(path + suffix);
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE telephone(name TEXT, number TEXT, address TEXT);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO telephone VALUES(?, ?, ?)", -1, &insert, nullptr);
+    state.ResumeTiming();
+    for (const Row &row : rows()) {
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      sqlite3_bind_text(insert, 1, row.name.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 2, row.number.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 3, row.address.c_str(), -1, SQLITE_STATIC);
+      if (sqlite3_step(insert) != SQLITE_DONE) {
+        state.SkipWithError("insert failed");
+      }
+      sqlite3_reset(insert);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.PauseTiming();
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = kLines;
+}
+BENCHMARK(BM_SqliteFifteenThousandInsertsOneTransactionEach)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,15 @@
+// Where "1 To PQD" puts each new Telephone item: the same place that the
+// item store's own search finds, worked out mostly from the first bytes of
+// every item kept in memory for the length of the import, so that a large
+// import does not read a page of the data file for each step of each search.
+#pragma once
+#include <cstdint>
+
+// Reads the first bytes of every item of the open data set.  0, or -1 when
+// a record could not be read (the import then stores through appendItem).
+int beginImportOrder();
+// The position the store's binary search gives for `text`: 0 with
+// *position set, or -1 when a record could not be read.
+int importInsertPosition(const uint8_t *text, int *position);
+// The new item went into record `recordIndex`.
+void noteImportedRecord(int recordIndex, const uint8_t *text);

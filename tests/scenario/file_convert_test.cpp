@@ -1,0 +1,170 @@
+// FILE CONVERT seen from outside: its menus, the item length table, the file
+// name and its rules, and the files it reads and writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/scenario/scenario_runner.h"
+
+namespace {
+
+std::string telephoneData(const std::vector<std::string> &texts) {
+  std::string data;
+  for (const std::string &text : texts) {
+    std::string r = text;
+    for (char &c : r) {
+      if (c == '|') c = '\x8E';
+    }
+    r += '\xFF';
+    r.resize(384, '\0');
+    data += r;
+  }
+  return data + std::string(384, '\xFF');
+}
+
+std::string markFile(int count) {
+  std::string mark = {static_cast<char>(count), 0};
+  for (int i = 1; i <= count; ++i) {
+    mark += static_cast<char>(i);
+    mark += '\0';
+  }
+  mark.resize(30002, '\0');
+  return mark;
+}
+
+// The text of the first field of each record in a data file.
+std::vector<std::string> names(const std::string &data) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at + 384 <= data.size(); at += 384) {
+    std::string r = data.substr(at, 384);
+    if (static_cast<uint8_t>(r[0]) == 0xFF) break;
+    out.push_back(r.substr(0, r.find_first_of(std::string("\x8E\xFF", 2))));
+  }
+  return out;
+}
+
+const char *const kLeave = "key Esc\nkey Esc\nkey Esc\nkey Esc\n";
+
+TEST(FileConvertScenario, ToPqdReadsTheColumnsOfTheLengthTable) {
+  Scenario scenario;
+  scenario.writeFile("NAMES.PRN", "SMITHSON  123\r\nJONES     456\nBROWN\r\n");
+  ScenarioResult result = scenario.run(std::string(
+      "key F1 F2 F6\n"
+      "type \"8\"\n"
+      "expect 8 39 \"FILE CONVERT\"\n"
+      "expect 10 37 \"1 To PQD\"\n"
+      "type \"1\"\n"
+      "expect 8 38 \" 1\"\n"
+      "expect 8 43 \"NAME\"\n"
+      "expect 8 62 \" 32\"\n"
+      "expect 11 43 \"FREE 1\"\n"
+      "expect 11 62 \"  0\"\n"
+      "# NAME 6 wide (LENGTH 7); its 0 on the way clears the later fields\n"
+      "key Del Del\n"
+      "expect 10 62 \"  0\"\n"
+      "type \"7\"\n"
+      "expect 8 62 \"  7\"\n"
+      "key Down\n"
+      "type \"3\"\n"
+      "expect 9 62 \"  3\"\n"
+      "key Enter\n"
+      "expect 7 36 \"FILE NAME\"\n"
+      "type \"names\"\n"
+      "key Enter\n"
+      "expect 20 35 \"FILE CONVERT  ENTER(YES)/ESC(NO)\"\n"
+      "key Enter\n"
+      "wait 10\n"
+      "expect 7 4 \"DATA ITEMS          3\"\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // NAME is cut at 6 characters, NUMBER takes two; ADDRESS was cleared.
+  EXPECT_EQ(names(scenario.readFile("PQDTOOL.TEL")), (std::vector<std::string>{"SMITHS", "JONES", "BROWN"}));
+  const std::string data = scenario.readFile("PQDTOOL.TEL");
+  EXPECT_EQ(data.substr(0, 10), std::string("SMITHS\x8E" "ON\xFF", 10));
+}
+
+TEST(FileConvertScenario, ToPqdIsOfferedOnlyInTheInStateAndWantsAnExistingFile) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(std::string(
+      "key F1 F6\n"
+      "type \"8\"\n"
+      "expect 10 37 \"        \"\n"
+      "type \"1\"\n"
+      "expect 8 39 \"FILE CONVERT\"\n"
+      "key Esc\n"
+      "key F2 F6\n"
+      "type \"81\"\n"
+      "key Enter\n"
+      "type \"missing\"\n"
+      "key Enter\n"
+      "expect 11 41 \"  FILE NOT FOUND! \"\n"
+      "expect 20 41 \"PLEASE PRESS ESC KEY.\"\n"
+      "key Esc\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(FileConvertScenario, FromPqdWritesQuotedLinesAndAsksBeforeOverwriting) {
+  Scenario scenario;
+  scenario.writeFile("PQDTOOL.TEL", telephoneData({"ADAMS|1", "CL\xB1MENT|2"}));
+  scenario.writeFile("PQDTOOL.TMK", markFile(2));
+  scenario.writeFile("LIST.PRN", "OLD");
+  ScenarioResult result = scenario.run(std::string(
+      "key F1 F6\n"
+      "type \"82\"\n"
+      "expect 8 39 \" From PQD\"\n"
+      "type \"2\"\n"
+      "type \"list\"\n"
+      "key Enter\n"
+      "expect 9 36 \"OVERWRITE OK? (Y/N) \"\n"
+      "type \"n\"\n"
+      "expect 7 36 \"FILE NAME\"\n"
+      "key Enter\n"
+      "expect 9 36 \"OVERWRITE OK? (Y/N) \"\n"
+      "type \"y\"\n"
+      "key Enter\n"
+      "wait 10\n"
+      "expect 7 4 \"DATA ITEMS          2\"\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(scenario.readFile("LIST.PRN"), "\"ADAMS\",\"1\"\r\n\"CLeMENT\",\"2\"\r\n");
+}
+
+TEST(FileConvertScenario, FromPqdNeverWritesOverTheProgramsOwnFiles) {
+  // "PQD@SYS" alone would get .PRN; with its dot it names the settings file.
+  for (const char *name : {"PQD@SYS.", "pqdtool.tmk", "AUTOEXEC.BAT"}) {
+    SCOPED_TRACE(name);
+    Scenario scenario;
+    scenario.writeFile("PQDTOOL.TEL", telephoneData({"ADAMS|1"}));
+    scenario.writeFile("PQDTOOL.TMK", markFile(1));
+    scenario.writeSettings(0, 1, 1, 1, 1);
+    const std::string settings = scenario.readFile("PQD@SYS");
+    scenario.writeFile("AUTOEXEC.BAT", "REM\r\n");
+    ScenarioResult result = scenario.run(std::string(
+        "key F1 F6\n"
+        "type \"822\"\n"
+        "type \"") + name + "\"\n"
+        "key Enter\n"
+        "type \"y\"\n"
+        "expect 11 41 \"FILE CONVERT ERROR! \"\n"
+        "key Esc\n" + kLeave);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(scenario.readFile("PQD@SYS"), settings);
+    EXPECT_EQ(scenario.readFile("AUTOEXEC.BAT"), "REM\r\n");
+    EXPECT_EQ(scenario.readFile("PQDTOOL.TMK"), markFile(1));
+  }
+}
+
+TEST(FileConvertScenario, FromPqdOfAnEmptyModeIsAnError) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(std::string(
+      "key F1 F6\n"
+      "type \"82\"\n"
+      "expect 11 41 \"FILE CONVERT ERROR! \"\n"
+      "key Esc\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+}  // namespace
