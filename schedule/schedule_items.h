@@ -92,6 +92,8 @@ int findScheduleInsertPosition(const ScheduleItem &item, int own);
 // A new item: the text is cleaned (trailing separators and line breaks) and
 // split into 26-character lines, the record appended, the key inserted and
 // the mark file written.  *position, when given, gets the new key index.
+// A date outside the range is refused (-1) without a message: callers that
+// take dates from outside check them with isValidDate first.
 int insertScheduleItem(ItemBuffer *text, LineLengths *lines, const ScheduleItem &item,
                        int *position = nullptr);
 // A changed item (item.record, item.keyIndex) in its own record, its key
