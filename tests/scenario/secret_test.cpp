@@ -316,3 +316,25 @@ TEST_F(SecretScenario, ScheduleItemsMoveWithTheirKeysAndAnAlarmClashKeepsOneAtHo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SecretScenario, ClearStartsTheEntryAgainAndAFailedChangeKeepsTheOldPassword) {
+  // CLEAR during the entry throws away what was typed.
+  ScenarioResult r = s.run(std::string(kSecret) + "key F2\n" + typed("abc") + "key F1\n" + typed("pw") + kSecret +
+                           kSecretOpen + "key Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string before = s.readFile("PQD@SYS");
+  // The change fails on a full disk: the area stays open, the file as it was.
+  r = s.run(opening("pw") + "key F1\n" + kSecret + "key F2 F6\ntype \"4\"\n" + typed("newpw") + kSecret +
+                "expect 6 36 \"DISK FULL !!\"\nkey Esc\n" + kSecretOpen + "key Esc Esc\n",
+            {"--faults", "PQD@SYS.NEW:write:1:full"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(s.readFile("PQD@SYS"), before);
+  EXPECT_FALSE(s.exists("PQD@SYS.NEW"));
+  r = s.run(std::string(kSecret) + mismatch("abcpw") + mismatch("newpw") + typed("pw") + kSecret + kSecretOpen +
+            "key Esc\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+}  // namespace
