@@ -5,6 +5,7 @@
 
 #include "frame/critical.h"
 #include "platform/dos.h"
+#include "schedule/dates.h"
 
 CalendarReporting calendarReporting;
 CalendarFile calendarFile;
@@ -13,20 +14,12 @@ void resetCalendarFile() { calendarFile = CalendarFile{}; }
 
 namespace {
 
-constexpr int kFirstYear = 1901;
-constexpr int kLastYear = 2099;
 constexpr int kDiskOpenKind = 1;
 constexpr int kDiskReadKind = 2;
 constexpr int kDiskWriteKind = 3;
 constexpr int kCopyBlock = 4096;
 constexpr uint8_t kDamagedLow = 0x00;
 constexpr uint8_t kDamagedHigh = 0xFF;
-
-int daysInMonth(int year, int month) {
-  static const int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return kLengths[month - 1] + (month == 2 && leap ? 1 : 0);
-}
 
 bool validMonth(int year, int month) {
   return year >= kFirstYear && year <= kLastYear && month >= 1 && month <= 12;
@@ -155,7 +148,7 @@ int writeNewFile(const char *scratch) {
   return result;
 }
 
-uint8_t yearByte(int year) { return static_cast<uint8_t>(year - 1900); }
+uint8_t yearByte(int year) { return static_cast<uint8_t>(year - kYearBase); }
 
 uint8_t *recordAt(int index) { return calendarFile.records + index * kMonthRecordSize; }
 
@@ -174,7 +167,7 @@ void loadMonth(int year, int month, uint8_t flags[kMonthDays]) {
   if (index < 0) {
     return;
   }
-  int days = daysInMonth(year, month);
+  int days = monthLength(year, month);
   for (int day = 1; day <= days; ++day) {
     flags[day - 1] = static_cast<uint8_t>(testDayBit(index, day));
   }
@@ -184,7 +177,7 @@ int saveMonth(int year, int month, const uint8_t flags[kMonthDays]) {
   if (!validMonth(year, month)) {
     return 0;
   }
-  int days = daysInMonth(year, month);
+  int days = monthLength(year, month);
   int index = ensureMonthRecord(year, month);
   if (index < 0) {
     for (int day = 1; day <= days; ++day) {
@@ -386,7 +379,7 @@ int saveMonthPair(int year, int month, const uint8_t first[kMonthDays], const ui
 }
 
 int dayHighlighted(int year, int month, int day) {
-  if (!validMonth(year, month) || day < 1 || day > daysInMonth(year, month)) {
+  if (!validMonth(year, month) || day < 1 || day > monthLength(year, month)) {
     return 0;
   }
   return testDayBit(findMonth(year, month), day);
@@ -398,7 +391,7 @@ uint32_t monthHighlights(int year, int month) {
     return 0;
   }
   uint32_t mask = 0;
-  int days = daysInMonth(year, month);
+  int days = monthLength(year, month);
   for (int day = 1; day <= days; ++day) {
     if (testDayBit(index, day) != 0) {
       mask |= 1u << (day - 1);
@@ -408,7 +401,7 @@ uint32_t monthHighlights(int year, int month) {
 }
 
 int highlightDay(int year, int month, int day) {
-  if (!validMonth(year, month) || day < 1 || day > daysInMonth(year, month)) {
+  if (!validMonth(year, month) || day < 1 || day > monthLength(year, month)) {
     return -1;
   }
   int index = ensureMonthRecord(year, month);
