@@ -283,17 +283,29 @@ int writeCalendarFile() {
   char scratch[kCalendarPathSize + 4];
   scratchPath(scratch, sizeof scratch);
   int result = writeNewFile(scratch);
-  closeHandle(&calendarFile.handle);
   if (result == 0) {
+    // The old file is closed before the rename, as DOS wants; what it held
+    // beyond the records has been copied.
+    closeHandle(&calendarFile.handle);
     criticalErrorCode = -1;
     result = check(dosRename(scratch, calendarFile.path), kDiskWriteKind);
+    if (result != 0) {
+      criticalErrorCode = -1;
+      dosDelete(scratch);
+      // Open again so that a later try still has the old file's tail.
+      int handle = -1;
+      criticalErrorCode = -1;
+      if (dosOpen(calendarFile.path, kDosReadWrite, &handle) == kDosOk) {
+        calendarFile.handle = handle;
+      }
+      return -1;
+    }
+    calendarFile.usable = 0;
+    return 0;
   }
-  if (result != 0) {
-    criticalErrorCode = -1;
-    dosDelete(scratch);  // the old file stays as it was
-  }
-  calendarFile.usable = 0;
-  return result;
+  criticalErrorCode = -1;
+  dosDelete(scratch);  // the old file stays as it was
+  return -1;
 }
 
 int findMonthRecord(int yearByteValue, int month, int *index) {

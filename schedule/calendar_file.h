@@ -65,7 +65,8 @@ void closeCalendarFile();
 // Replaces the file whole: a new file beside it gets the records, the
 // trailing record and any bytes the old file held beyond them, is flushed and
 // renamed over the old one, so a failed or cut write leaves the old file as
-// it was.  Closes the calendar.  0, or -1 after a reported failure.
+// it was.  0 with the calendar closed, or -1 after a reported failure with
+// the records still held, so it can be tried again (or closeCalendarFile).
 int writeCalendarFile();
 
 // The record of a month by its year byte (year - 1900): 0 with *index, or

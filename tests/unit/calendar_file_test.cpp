@@ -268,6 +268,9 @@ TEST_P(CalendarWriteFaultTest, OldFileSurvives) {
   EXPECT_EQ(lastErrorBoxShown, c.box);
   EXPECT_EQ(get("PQDTOOL.CAL"), file);
   EXPECT_FALSE(exists("PQDTOOL.$CA"));
+  // The highlight is still held: the next try stores it.
+  ASSERT_EQ(writeCalendarFile(), 0);
+  EXPECT_EQ(get("PQDTOOL.CAL"), join({monthRecordBytes(1995, 1, {1, 2}), monthRecordBytes(1995, 2, {}), kTrailer}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
