@@ -8,11 +8,12 @@
 #include "frame/mainscreen.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "schedule/calendar_file.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "schedule/calendar_file.h"
+#include "schedule/calendar_mode.h"
 #include "schedule/schedule_mode.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
@@ -128,6 +129,9 @@ void runMode(int mode) {
       break;
     case kModeSchedule:
       frameState.currentMode = static_cast<int16_t>(runScheduleMode());
+      break;
+    case kModeCalendar:
+      frameState.currentMode = static_cast<int16_t>(runCalendarMode());
       break;
     default: runPlaceholderMode(); break;
   }

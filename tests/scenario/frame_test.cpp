@@ -247,7 +247,7 @@ TEST(HeadlessHost, AScriptThatCannotBeReadRunsNothing) {
 
 namespace {
 
-TEST(FrameScenario, AModeWithoutItsScreensLeavesNoOtherModeOnScreen) {
+TEST(FrameScenario, TheNextModeLeavesNoOtherModeOnScreen) {
   Scenario scenario;
   ScenarioResult result = scenario.run(
       "key F1\n"
@@ -255,8 +255,8 @@ TEST(FrameScenario, AModeWithoutItsScreensLeavesNoOtherModeOnScreen) {
       "key F9 F9 F5\n"
       "expectcolour 489 348 7\n"
       "expectcolour 297 348 4\n"
-      "expect 4 4 \"                           \"\n"
-      "expect 23 1 \"F1-CLEAR\"\n"
+      "expect 4 4 \"   [ 2026 - 12]               \"\n"
+      "expectpx 308 268 \"CALENDAR\"\n"
       "key Esc\n");
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
