@@ -57,13 +57,21 @@ int recomputeTodayPosition() {
 // --- what the message boxes ask of the mode ------------------------------------
 
 void redrawAfterErrorBox() {
-  if (schedule.view == kViewInput) {
-    redrawScheduleInput();
+  // A record that cannot be read while the list is drawn again would show
+  // its box again and again: one redraw at a time.
+  static bool redrawing = false;
+  if (redrawing) {
     return;
   }
-  drawDayHeader(schedule.selectedDate);
-  drawDayList(schedule.selectedDate);
-  schedule.view = kViewDayList;
+  redrawing = true;
+  if (schedule.view == kViewInput) {
+    redrawScheduleInput();
+  } else {
+    drawDayHeader(schedule.selectedDate);
+    drawDayList(schedule.selectedDate);
+    schedule.view = kViewDayList;
+  }
+  redrawing = false;
 }
 
 void clearEditExtent() { schedule.extent = 0; }
@@ -279,6 +287,10 @@ int obeyScroll(int scroll) {
 void startTyping(int character) {
   if (schedule.view == kViewResults) {
     closeScheduleResults();
+  }
+  if (schedule.alarmView) {
+    schedule.view = kViewSearchKey;  // the list goes: no redraw in the view
+    toggleAlarmView();
   }
   clearInput();
   schedule.currentItem = -1;

@@ -1,6 +1,8 @@
 // The time column of the item under input (and of the search key): four
 // two-digit fields, start hour and minute on row 7, end hour and minute on
 // row 9, typed digit by digit with the cursor moved between them.
+#include <cstring>
+
 #include "frame/frame_state.h"
 #include "frame/settings.h"
 #include "schedule/schedule_mode_internal.h"
@@ -139,7 +141,14 @@ int takeTypedHour() {
   if (hour < 0 || hour > 23) {
     return 0;
   }
-  clearInput();
+  // Only the text goes: an item loaded for a change stays that item.
+  std::memset(&itemText.itemBuffer, 0, sizeof itemText.itemBuffer);
+  std::memset(&itemText.lineLengths, 0, sizeof itemText.lineLengths);
+  schedule.column = kTextColumn;
+  schedule.row = kListFirstRow;
+  schedule.line = 0;
+  schedule.extent = 0;
+  editor.position = 0;
   schedule.start.hour = hour;
   redrawScheduleInput();
   return 1;

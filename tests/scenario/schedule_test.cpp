@@ -335,6 +335,18 @@ TEST(ScheduleScenario, SetRefusesAnEmptyInputAndATextWithTheTermSeparator) {
   EXPECT_EQ(scenario.readFile("PQDTOOL.SMK"), before);
 }
 
+TEST(ScheduleScenario, DateTimeTakesATypedHourAsTheStartHour) {
+  Scenario scenario;
+  writeSettings(scenario, 1);
+  ScenarioResult result = scenario.run("key F4 F2\ntype \"9\"\nkey F5\n" + row(7, 36, "09:") + row(7, 42, " ") +
+                                       "type \"30\"\nkey Enter\ntype \"WALK\"\nkey F4\n" +
+                                       row(7, 36, " 9:30 WALK") + kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::vector<std::string> keys = keysOf(scenario.readFile("PQDTOOL.SMK"));
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].substr(0, 10), keyValues({2026, 12, 22, 9, 30, kNone, kNone, kNone, kNone, 0, ""}));
+}
+
 TEST(ScheduleScenario, AnItemPastMidnightSortsAsEndingAtTheEndOfItsDay) {
   Scenario scenario;
   writeSettings(scenario, 1);
@@ -429,6 +441,21 @@ TEST(ScheduleScenario, ATextSearchStartsAtTodayAndDownGoesOnToTheNextDate) {
       row(6, 47, "2026 - 12 - 28 (MON)") + row(7, 36, "10:00 DENTIST AGAIN") + "key Up\n" +
       row(6, 47, "2026 - 12 - 23 (WED)") + row(7, 36, "11:00") + row(8, 36, "     ") + "key F8\n" +
       "expectpx 66 35 \"        \"\n" + row(10, 36, "10:00 PHONE CALL") + kLeave);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(ScheduleScenario, PageKeysInTheResultGoToTheHitsOfTheNextAndThePreviousDate) {
+  Scenario scenario;
+  writeSettings(scenario, 1);
+  writeSchedule(scenario, searchFixture());
+  ScenarioResult result = scenario.run(
+      "key F4\ntype \"DENTIST\"\nkey F8\n"
+      "# the last row is blank: PgDn begins the next hit's date\n"
+      "key PgDn\n" +
+      row(6, 47, "2026 - 12 - 28 (MON)") + row(7, 36, "10:00 DENTIST AGAIN") + "key PgDn\n" +
+      row(7, 36, "10:00 DENTIST AGAIN") + "key PgUp\n" + row(6, 47, "2026 - 12 - 23 (WED)") + row(7, 36, "11:00") +
+      "key PgUp\n" + row(7, 36, " 9:00 DENTIST TOMORROW") + "key PgUp\n" + row(6, 47, "2026 - 12 - 21 (MON)") +
+      row(7, 36, "10:00 DENTIST YESTERDAY") + "key PgUp\n" + row(7, 36, "10:00 DENTIST YESTERDAY") + kLeave);
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
@@ -552,6 +579,30 @@ TEST(ScheduleScenario, ACopyOntoADateWhoseAlarmTimeIsTakenIsRefused) {
                                        row(7, 36, "THAT TIME ALREADY       ") + "key F1\n" + kLeave);
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(scenario.readFile("PQDTOOL.SMK"), before);
+}
+
+TEST(ScheduleScenario, FileChangeTakesTheSchedulesFilesOfTheNewName) {
+  Scenario scenario;
+  writeSettings(scenario, 1);
+  writeSchedule(scenario, {{2026, 12, 22, 9, 0, kNone, kNone, kNone, kNone, 0, "OLD SET"}});
+  ScenarioResult result = scenario.run("key F4 F6\ntype \"0\"\n"
+                                       "key BS BS BS BS BS BS BS\ntype \"MINE\"\nkey Enter\n" + row(7, 36, "     ") +
+                                       "key F2\ntype \"NEW SET\"\nkey F4\n" + row(7, 42, "NEW SET") + kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(recordText(scenario.readFile("MINE.SCH"), 1), "NEW SET");
+  EXPECT_EQ(keysOf(scenario.readFile("PQDTOOL.SMK")).size(), 1u);
+}
+
+TEST(ScheduleScenario, AFailedSaveKeepsTheModeOpenForEscButNotASecondTimeForAnotherMode) {
+  Scenario scenario;
+  writeSettings(scenario, 1);
+  writeSchedule(scenario, {{2026, 12, 22, 9, 0, kNone, kNone, kNone, kNone, 0, "KEPT"}});
+  ScenarioResult result = scenario.run(
+      "key F4\nkey Esc\n" + row(6, 36, "DISK FULL !!") + "key Esc\n" + "expectpx 24 296 \"SCHEDULE\"\n" +
+          "key Esc\nkey Esc\n" + "expectpx 24 296 \"SCHEDULE\"\n" + row(7, 36, " 9:00 KEPT") +
+          "key F9 F9 F1\nkey Esc\n" + "expectpx 32 296 \"TELEPHONE\"\n" + "key Esc Esc\n",
+      {"--faults", "PQDTOOL.SMK:write:1:full:persist"});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
 TEST(ScheduleScenario, UnmarkedDeleteUpToADateKeepsTheMarkedAndTheLaterItems) {
