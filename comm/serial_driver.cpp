@@ -62,6 +62,7 @@ struct DriverState {
   // took the call's done, asked again: that block is still the caller's.
   bool callAnswered = false;
   bool blockAfterCall = false;
+  bool calledSinceOpen = false;
   bool stashPending = false;
   int stashEnd = 0;
   bool crSeen = false;
@@ -229,10 +230,19 @@ void recordChecked() {
 }
 
 void recordDigit(uint8_t character) {
-  if (!driver.recordActive || driver.awaitingCall) {
-    return;  // noise between records
-  }
   int value = hexValue(character);
+  if (driver.awaitingCall) {
+    return;
+  }
+  if (!driver.recordActive) {
+    // Hex digits with no record start: the start was lost on the line and
+    // the record would vanish from its item.  Other bytes between records
+    // are let pass, as is anything before the sender's call.
+    if (value >= 0 && driver.calledSinceOpen) {
+      errorAnswer();
+    }
+    return;
+  }
   if (value < 0) {
     errorAnswer();
     return;
@@ -303,6 +313,7 @@ void receivingCharacter(uint8_t character) {
         driver.accumulationEnd = driver.accumulationStart;
         driver.awaitingCall = false;
         driver.callAnswered = true;
+        driver.calledSinceOpen = true;
         driver.blockReady = false;
         driver.status = kSerialDone;
         driver.errorCount = 0;

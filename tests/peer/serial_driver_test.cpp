@@ -261,6 +261,7 @@ TEST_F(SerialDriverTest, RecordCheckingTable) {
       {"a character not hex", ":04800000ZA4F484E4F", kSerialLineError, "", "?\x11"},
       {"a record cut short", ":048000004A4F:00000001FF", kSerialLineError, "", "?\x11"},
       {"noise before the record", "xyz\x7f:00000001FF", kSerialDone, ":00000001FF", ""},
+      {"a record start lost", ":0200000290006C048000004A4F484E4D:00000001FF", kSerialLineError, "", "?\x11"},
   };
   for (const Case &c : cases) {
     SetUp();
@@ -415,3 +416,88 @@ TEST_F(SerialDriverTest, PortSettingTwoSelectsComTwoAndItsVector) {
 }
 
 }  // namespace
+
+namespace {
+
+// A receiver built only on the driver's operations, as the receive uses
+// them: wait for the call, take blocks, acknowledge items, and after a line
+// error open the port again and wait for the next call.
+std::vector<sim::Item> receiveAll(uint32_t maxTicks) {
+  std::vector<sim::Item> items;
+  uint32_t start = clockTicks();
+  bool waitingForCall = true;
+  serialOpen(1, kDefaultLine);
+  while (clockTicks() - start < maxTicks) {
+    serialClearStatus();
+    serialNextBlock();
+    if (!pumpUntil([] { return serialStatus() != kSerialBusy; }, maxTicks)) break;
+    uint16_t status = serialStatus();
+    if (status == kSerialLineError) {
+      serialOpen(1, kDefaultLine);
+      waitingForCall = true;
+      continue;
+    }
+    if (status != kSerialDone) break;
+    const char *block = reinterpret_cast<const char *>(serialBlock());
+    std::string text(block, std::strchr(block, 0xFF) - block);
+    if (text.empty()) {
+      waitingForCall = false;  // the call
+      continue;
+    }
+    EXPECT_FALSE(waitingForCall) << "a block before the call";
+    sim::Item item;
+    bool end = false;
+    for (size_t at = 0; at < text.size();) {
+      size_t next = text.find(':', at + 1);
+      sim::Record record;
+      EXPECT_TRUE(sim::parseRecord(text.substr(at, next - at), &record)) << text;
+      if (record.type == 0x02) item.mode = record.data[0] * 256 + record.data[1];
+      if (record.type == 0x00) item.records.push_back(record);
+      if (record.type == 0x01) item.marked = record.address == 0x8000;
+      if (record.type == 0xFF) end = true;
+      at = next == std::string::npos ? text.size() : next;
+    }
+    if (end) break;
+    items.push_back(item);
+    serialAckItem();
+  }
+  serialClose();
+  return items;
+}
+
+}  // namespace
+
+TEST_F(SerialDriverTest, NoisyLineLosesNoItemAndCorruptsNone) {
+  std::vector<sim::Item> sent;
+  for (int i = 0; i < 40; ++i) {
+    std::string text = "NAME " + std::to_string(i) + "\x0A" + std::string(static_cast<size_t>(i % 7) * 9, 'A' + i % 26);
+    sent.push_back(i % 3 == 0 ? sim::scheduleItem(2026, 1 + i % 12, 1 + i % 28, 930, 1100, -1, text, i % 2 == 0)
+                              : sim::textItem(i % 2 ? sim::kTelephone : sim::kMemo, text, i % 5 == 0));
+  }
+  for (double rate : {0.0, 0.002, 0.01, 0.03}) {
+    SetUp();
+    sim::Config config;
+    config.items = sent;
+    config.noiseRate = rate;
+    config.seed = 7;
+    config.turnaroundMicroseconds = 20000;
+    VirtualOrganizer organizer(kSerialCom1, sim::Role::Sender, config, true);
+    std::vector<sim::Item> got = receiveAll(20000);
+    ASSERT_EQ(got.size(), sent.size()) << "rate " << rate;
+    for (size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(got[i].mode, sent[i].mode) << i << " rate " << rate;
+      EXPECT_EQ(got[i].marked, sent[i].marked) << i;
+      ASSERT_EQ(got[i].records.size(), sent[i].records.size()) << i << " rate " << rate;
+      for (size_t r = 0; r < sent[i].records.size(); ++r) {
+        EXPECT_EQ(got[i].records[r].address, sent[i].records[r].address) << i;
+        EXPECT_EQ(got[i].records[r].data, sent[i].records[r].data) << i;
+      }
+    }
+    if (rate > 0) {
+      EXPECT_GT(organizer.organizer.stats.noiseInjected, 0) << rate;
+      EXPECT_GT(organizer.organizer.stats.itemResends, 0) << rate;
+    }
+    EXPECT_FALSE(organizer.organizer.stats.gaveUp);
+    TearDown();
+  }
+}
