@@ -297,9 +297,12 @@ int main(int argc, char **argv) {
     int64_t wait = due - now;
     if (wait > 10000) wait = 10000;
     if (wait < 0) wait = 0;
+    // To the microsecond: pacing by whole milliseconds would lose time on
+    // every character.
     struct pollfd in = {master, POLLIN, 0};
     if (wait > 0 || incomingNext >= incoming.size()) {
-      poll(&in, 1, static_cast<int>((wait + 999) / 1000));
+      struct timespec timeout = {0, static_cast<long>(wait) * 1000};
+      ppoll(&in, 1, &timeout, nullptr);
     }
   }
   if (!outFile.empty()) writeItems(outFile, organizer.received);
@@ -310,6 +313,7 @@ int main(int argc, char **argv) {
   std::printf("pqdsim: %zu items received, %d sent, %d bad records, %d resends, %s\n", organizer.received.size(),
               organizer.stats.itemsSent, organizer.stats.badRecords, organizer.stats.itemResends,
               exitCode == 0 ? "exchange ended" : "exchange not ended");
+  std::printf("pqdsim: characters heard %zu said %zu\n", organizer.heard.size(), organizer.said.size());
   unlink(link.c_str());
   if (keep >= 0) close(keep);
   close(master);
