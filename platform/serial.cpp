@@ -189,8 +189,21 @@ SerialEvent serialEventOf(int argument) {
 }
 
 int serialPortOpen(int port, uint8_t lineByte) {
-  serialPortClose(port);
   PortState *state = portOf(port);
+  // Opened again within an exchange (after a line error): the device stays
+  // held and its input is kept, for the sender's next call may be in it.
+  if (state->open && !state->virtualLink && state->device != nullptr && !state->lost) {
+    state->lineByte = lineByte;
+    state->holdingFull = false;
+    state->transmitterEmptyPending = true;
+    state->masked = true;
+    state->ier = 0;
+    if (deviceProgram(state->device, lineByte) != 0) {
+      state->lost = true;
+    }
+    return 0;
+  }
+  serialPortClose(port);
   state->failure = kSerialFailureNone;
   state->group.clear();
   state->lineByte = lineByte;

@@ -46,7 +46,9 @@ enum SerialFailure {
 
 // Takes the port: the host device opened exclusively and locked, its line
 // set from the BIOS line byte (speed, parity, stop bits, word length),
-// stale input discarded.  0, or -1 with serialPortFailure() telling why.
+// stale input discarded.  On a port already open the line is set again and
+// the device kept, input and all.  0, or -1 with serialPortFailure()
+// telling why.
 int serialPortOpen(int port, uint8_t lineByte);
 // Gives the port back: pending output drained, line settings restored,
 // lock released.  Harmless on a port that is not open.

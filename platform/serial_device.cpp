@@ -257,6 +257,9 @@ DeviceLine *deviceOpen(const char *path, uint8_t lineByte, SerialFailure *failur
     *failure = kSerialFailureOther;
     return nullptr;
   }
+  // Stale input is discarded, as the driver's two reads of the data
+  // register did.
+  tcflush(fd, TCIFLUSH);
   overrunSinceLastLook(line);
   return line;
 }
@@ -267,13 +270,7 @@ int deviceProgram(DeviceLine *line, uint8_t lineByte) {
     return -1;
   }
   programTermios(&tio, lineByte);
-  if (tcsetattr(line->fd, TCSANOW, &tio) != 0) {
-    return -1;
-  }
-  // Stale input is discarded, as the driver's two reads of the data register did.
-  tcflush(line->fd, TCIFLUSH);
-  line->inputStart = line->inputEnd = 0;
-  return 0;
+  return tcsetattr(line->fd, TCSANOW, &tio) != 0 ? -1 : 0;
 }
 
 void deviceClose(DeviceLine *line) {

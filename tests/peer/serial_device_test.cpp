@@ -230,6 +230,28 @@ TEST_F(SerialDeviceTest, BytesReachTheHandlerOneByOneAndAnFfIsNotAMark) {
   EXPECT_EQ(pty.drain(), "\x11");
 }
 
+TEST_F(SerialDeviceTest, OpeningAgainWithinAnExchangeKeepsTheDeviceAndItsInput) {
+  Pty pty;
+  serialSetDevicePath(kSerialCom1, pty.path.c_str());
+  ASSERT_EQ(serialPortOpen(kSerialCom1, 0xE7), 0);
+  ASSERT_EQ(write(pty.master, "\r\n", 2), 2);  // the sender's call after an error report
+  usleep(2000);
+  ASSERT_EQ(serialPortOpen(kSerialCom1, 0xE7), 0);
+  int other = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);  // never let go in between
+  close(other);
+  setInterruptVector(0x0C, InterruptVector{recordEvent});
+  serialPortSetInterruptEnable(kSerialCom1, kIerReceive);
+  serialPortMaskIrq(kSerialCom1, false);
+  for (int i = 0; i < 200 && events.size() < 2; ++i) {
+    serialPortPump();
+    usleep(1000);
+  }
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].character, '\r');
+  EXPECT_EQ(events[1].character, '\n');
+}
+
 TEST_F(SerialDeviceTest, ConnectAndSendOverATtyThenTheFarEndHangsUp) {
   clockUseVirtual(2026, 12, 24, 10, 0);
   Pty pty;
