@@ -1,0 +1,49 @@
+// PRINT ("4 PRINT" of the DATA COMMUNICATION menu): items of the current
+// mode as plain text lines on the printer.  Every line is an indent, the
+// line's characters in the printer's character set and CR LF; there are no
+// pages and no form feeds.  The jobs below print from the open data set (the
+// card modes and the Schedule) or from the calendar file; the screens that
+// choose what to print are in print_menu.cpp.
+#pragma once
+#include <cstdint>
+
+#include "schedule/dates.h"
+
+struct PrintHooks {
+  // Esc: asked while the printer is not ready, after every failed write and
+  // after every line, date or month.
+  bool (*cancelRequested)() = nullptr;
+  // The job has begun ("PRESS ESC KEY TO CANCEL").
+  void (*jobStarted)() = nullptr;
+};
+extern PrintHooks printHooks;
+
+// What the job keeps from line to line.
+struct PrintJobState {
+  int lastFirstByte = 0;  // of the last card printed (letter headings)
+  int lineCount = 0;      // lines printed, from 0 again after 57
+  Date lastDate = {0, 0, 0};  // of the last schedule item printed
+  int lastYear = 0;        // of the last year heading of the calendar
+};
+extern PrintJobState printJob;
+void resetPrint();
+
+// The character a byte of the organizer's set prints as (code page 437).
+uint8_t printCharacter(uint8_t byte);
+
+// The items at `positions` (count of them, in that order), or every item
+// when positions is null, of TELEPHONE or BUSINESS CARD (with or without
+// the field titles) or of MEMO.  0, or -1 when the job was cancelled.
+int printCardItems(int mode, const int *positions, int count, int withTitles);
+// One schedule item (key index), or every item of the dates from start to
+// end (clipped to the stored dates; -1 when the start is after the end).
+int printScheduleItem(int position);
+int printScheduleRange(const Date &start, const Date &end);
+// One month of the calendar, or the months from the start month to the end
+// month side by side (-1 when the start month is not before the end month).
+int printMonth(int year, int month);
+int printMonthRange(int startYear, int startMonth, int endYear, int endMonth);
+
+
+
+
