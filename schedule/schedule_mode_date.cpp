@@ -38,7 +38,6 @@ void drawScheduleFrame() {
 }
 
 void showSchedule() {
-  loadWeekHighlights(schedule.selectedDate);
   drawWeekPanel(schedule.selectedDate, 1);
   drawDayHeader(schedule.selectedDate);
   drawDayList(schedule.selectedDate);

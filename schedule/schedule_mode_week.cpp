@@ -74,6 +74,8 @@ void drawDayRow(const Date &day, int row, int selected) {
 
 void drawWeekPanel(const Date &date, int showSelection) {
   schedule.weekShown = date;
+  // The Calendar draws the panel too: the highlights always follow the date.
+  loadWeekHighlights(date);
   drawBox(8, frameState.workAreaBottom + 1, 271, 293, kBlack, 1);
   printAt(7, 4, "[      -   ]", kWhite, kBlack);
   printNumber(9, 4, "%4d", date.year, kWhite, kBlack);
