@@ -333,25 +333,27 @@ TEST_F(MoveTest, AFullOtherAreaKeepsTheItemAtHome) {
 // Every write of the move fails in turn: the item is never lost, and the
 // items that do not move are never touched.
 TEST_F(MoveTest, AFailedWriteAtAnyStepLeavesTheItemInOneAreaAtLeast) {
-  bool completed = false;
-  for (int n = 1; n <= 60 && !completed; ++n) {
-    build();
-    ASSERT_EQ(dosAddFaults(("*:write:" + std::to_string(n) + ":denied").c_str()), 0);
-    const int result = moveItemToOtherArea(kHooks, 1);
-    dosClearFaults();
-    closeStore();
-    const std::vector<std::string> open = area(0);
-    const std::vector<std::string> secret = area(1);
-    EXPECT_TRUE(has(open, "ANNA|1")) << n;
-    EXPECT_TRUE(has(secret, "XAVER|3")) << n;
-    EXPECT_TRUE(has(open, "BERT|2") || has(secret, "BERT|2")) << "write " << n << " lost the item";
-    if (result < 0) {
-      EXPECT_TRUE(has(open, "BERT|2")) << n;
-      EXPECT_FALSE(has(secret, "BERT|2") && !has(open, "BERT|2")) << n;
+  // Once, and from that write on, as a disk that stays broken.
+  for (const char *error : {"denied", "full", "denied:persist"}) {
+    bool completed = false;
+    for (int n = 1; n <= 60 && !completed; ++n) {
+      build();
+      ASSERT_EQ(dosAddFaults(("*:write:" + std::to_string(n) + ":" + error).c_str()), 0);
+      const int result = moveItemToOtherArea(kHooks, 1);
+      dosClearFaults();
+      closeStore();
+      const std::vector<std::string> open = area(0);
+      const std::vector<std::string> secret = area(1);
+      EXPECT_TRUE(has(open, "ANNA|1")) << error << n;
+      EXPECT_TRUE(has(secret, "XAVER|3")) << error << n;
+      EXPECT_TRUE(has(open, "BERT|2") || has(secret, "BERT|2")) << error << " at write " << n << " lost the item";
+      if (result < 0) {
+        EXPECT_TRUE(has(open, "BERT|2")) << error << n;  // a move that failed leaves it at home
+      }
+      completed = result >= 0 && !has(open, "BERT|2") && takeBoxes() == 0;
     }
-    completed = result >= 0 && !has(open, "BERT|2") && takeBoxes() == 0;
+    EXPECT_TRUE(completed) << error;
   }
-  EXPECT_TRUE(completed);
 }
 
 }  // namespace
