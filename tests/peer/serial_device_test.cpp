@@ -26,6 +26,7 @@
 #include "platform/serial.h"
 #include "platform/serial_internal.h"
 #include "platform/vectors.h"
+#include "tests/peer/organizer_sim.h"
 
 namespace {
 
@@ -387,6 +388,72 @@ TEST_F(SerialDeviceTest, PqdsimReceivesAnItemOverAPseudoTerminal) {
   text << file.rdbuf();
   EXPECT_EQ(text.str(), "T * JOHN\n");
   unlink(out.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SerialDeviceTest, PqdsimSendsItemsOfEveryModeOverAPseudoTerminal) {
+  clockUseVirtual(2026, 12, 24, 10, 0);
+  std::string items = "/tmp/pqdsim-items-" + std::to_string(getpid());
+  {
+    std::ofstream file(items);
+    file << "T * SMITH\\x0A555-1234\n"
+         << "B ACME\\x0AJOHN\n"
+         << "M A MEMO \\x8F\\\\\n"
+         << "S 2026-12-24 09:30 - 09:15 MEETING\n"
+         << "C 2026-12 80000001\n";
+  }
+  SimProcess organizer("/tmp/pqdsim-link-" + std::to_string(getpid()), {"--send", items, "--timeout", "20"});
+  serialSetDevicePath(kSerialCom1, organizer.link.c_str());
+  ASSERT_EQ(serialOpen(1, 0xE7), 0);
+  std::vector<std::string> blocks;
+  for (int guard = 0; guard < 20; ++guard) {
+    serialClearStatus();
+    serialNextBlock();
+    for (int i = 0; i < 200000 && serialStatus() == kSerialBusy; ++i) {
+      hostPump(true);
+      clockTryAdvanceTick();
+    }
+    ASSERT_EQ(serialStatus(), kSerialDone);
+    const char *block = reinterpret_cast<const char *>(serialBlock());
+    std::string text(block, static_cast<size_t>(std::strchr(block, 0xFF) - block));
+    if (text.empty()) continue;  // the call
+    blocks.push_back(text);
+    if (text == ":000000FF01") break;
+    serialAckItem();
+  }
+  serialClose();
+  EXPECT_EQ(organizer.wait(), 0);
+  ASSERT_EQ(blocks.size(), 6u);
+  for (const std::string &block : blocks) {
+    // Every record well formed by our own rules.
+    for (size_t at = 0; at < block.size();) {
+      size_t next = block.find(':', at + 1);
+      sim::Record record;
+      EXPECT_TRUE(sim::parseRecord(block.substr(at, next - at), &record)) << block;
+      at = next == std::string::npos ? block.size() : next;
+    }
+  }
+  struct Expect {
+    size_t block;
+    const char *start, *contains, *end;
+  } expects[] = {
+      {0, ":0200000290006C", "534D4954480A3535352D31323334", ":008000017F"},  // telephone, marked
+      {1, ":02000002C000", "41434D450A4A4F484E", ":00000001FF"},
+      {2, ":02000002A000", "41204D454D4F208F5C", ":00000001FF"},
+      {3, ":02000002B000", ":05E0000030393A333015", ":00000001FF"},  // 09:30, no end time
+      {4, ":020000028000", "D0000080000001", ":00000001FF"},
+      {5, ":000000FF01", "", ":000000FF01"},
+  };
+  for (const Expect &e : expects) {
+    const std::string &block = blocks[e.block];
+    EXPECT_EQ(block.rfind(e.start, 0), 0u) << block;
+    EXPECT_NE(block.find(e.contains), std::string::npos) << block;
+    EXPECT_EQ(block.substr(block.size() - std::strlen(e.end)), e.end) << block;
+  }
+  unlink(items.c_str());
 }
 
 }  // namespace
