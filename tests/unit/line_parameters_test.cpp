@@ -106,6 +106,18 @@ TEST_F(LineParameterScreenTest, ClicksPickTheRowAndTheChoice) {
   EXPECT_EQ(lineParameterByte(), 0xA6);
 }
 
+TEST_F(LineParameterScreenTest, WithoutTheKeyBarOnlyTheSetBoxStores) {
+  systemSettings.mouseInUse = 1;
+  mouseHostSetPresent(true);
+  ASSERT_EQ(mouseInit(), 0);
+  systemSettings.functionKeyDisplay = 0;
+  feed({"1", "<F4>", "<snapshot>", "@600,40"});  // box 10 of the command column
+  runLineParameterScreen(false);
+  EXPECT_EQ(cells(53, 8, 11), "EVEN NUMBER");  // still on the screen after F4
+  EXPECT_EQ(lineParameterByte(), 0xFF);         // 9600 bps, 8 bit, even parity
+  EXPECT_EQ(editor_script::script.overrun, 0);
+}
+
 TEST_F(LineParameterScreenTest, ClearsTheCalendarAndTheCardDataPanelAreas) {
   drawBox(0, 0, 639, 349, kGrey, 1);
   feed({"<Esc>"});
