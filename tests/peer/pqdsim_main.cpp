@@ -255,6 +255,12 @@ int main(int argc, char **argv) {
   int64_t nextHear = 0;
   int64_t start = nowMicroseconds();
   int64_t finishedAt = -1;
+  // The exchange as the line saw it, for measuring against the line's time:
+  // from the first character heard (our call answered, or pqdtool's call)
+  // to the last either way.
+  int64_t firstCharacter = -1;
+  int64_t lastCharacter = -1;
+  size_t saidUnheard = 0;
   int exitCode = 1;
   for (;;) {
     int64_t now = nowMicroseconds();
@@ -264,6 +270,8 @@ int main(int argc, char **argv) {
     if (count > 0) incoming.insert(incoming.end(), buffer, buffer + count);
     while (incomingNext < incoming.size() && (!config.pace || now >= nextHear)) {
       organizer.onByte(incoming[incomingNext++], now);
+      if (firstCharacter < 0) firstCharacter = now;
+      lastCharacter = now;
       if (config.pace) nextHear = (nextHear > now - characterTime ? nextHear : now) + characterTime;
     }
     if (incomingNext == incoming.size()) {
@@ -274,6 +282,8 @@ int main(int argc, char **argv) {
     int next;
     while ((next = organizer.nextByte(now, &lineStatus)) >= 0) {
       uint8_t character = static_cast<uint8_t>(next);
+      if (firstCharacter < 0) ++saidUnheard;  // a call made before anyone listened
+      lastCharacter = now;
       // A pseudo-terminal carries no parity error: the character arrives garbled.
       if (lineStatus != 0) character ^= 0x01;
       while (write(master, &character, 1) != 1) {
@@ -314,6 +324,10 @@ int main(int argc, char **argv) {
               organizer.stats.itemsSent, organizer.stats.badRecords, organizer.stats.itemResends,
               exitCode == 0 ? "exchange ended" : "exchange not ended");
   std::printf("pqdsim: characters heard %zu said %zu\n", organizer.heard.size(), organizer.said.size());
+  // The last character still takes its time on the line.
+  std::printf("pqdsim: exchange %.3f s, line %.3f s\n",
+              firstCharacter < 0 ? 0.0 : (lastCharacter - firstCharacter + characterTime) / 1e6,
+              (organizer.heard.size() + organizer.said.size() - saidUnheard) * characterTime / 1e6);
   unlink(link.c_str());
   if (keep >= 0) close(keep);
   close(master);
