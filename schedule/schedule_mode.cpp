@@ -189,6 +189,7 @@ int obeyModeChoice(int mode) {
 
 void clearCommand() {
   if (frameState.dataInState != 0) {
+    closeScheduleResults();
     clearInput();
     openInput(-1);
     return;
@@ -333,6 +334,7 @@ void enterInState() {
 
 void leaveInState() {
   toggleInIndicator();
+  closeScheduleResults();
   schedule.alarmSwitch = 0;
   schedule.alarm = ClockTime{};
   if (schedule.loadedItem) {

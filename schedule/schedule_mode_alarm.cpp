@@ -144,8 +144,7 @@ int editAlarmTime(ScheduleEvent *event) {
       result = 1;
       break;
     }
-    if ((event->choice.scroll >= 1 && event->choice.scroll <= 4) ||
-        (event->byMouse && event->choice.mode == 0 && event->choice.command == 0 && event->choice.scroll == 0)) {
+    if (isDateMove(*event)) {
       result = 1;
       break;
     }

@@ -96,22 +96,27 @@ int moveDateByScroll(int scroll) {
   return 1;
 }
 
-int moveDateByClick(ScreenPoint point) {
+int weekdayAt(ScreenPoint point) {
   if (point.x < 9 || point.x > 273 || point.y <= frameState.workAreaBottom + 6 || point.y >= 294) {
-    return 0;
+    return -1;
   }
   for (int k = 0; k < 7; ++k) {
     if (point.y >= kClickBottom[k] && point.y <= kClickBottom[k] + 15) {
-      Date date;
-      // Days of the week that lie outside the range are refused.
-      if (!dayOfWeek(schedule.selectedDate, k, &date)) {
-        return 0;
-      }
-      selectDate(date);
-      return 1;
+      return k;
     }
   }
-  return 0;
+  return -1;
+}
+
+int moveDateByClick(ScreenPoint point) {
+  const int weekday = weekdayAt(point);
+  Date date;
+  // Days of the week that lie outside the range are refused.
+  if (weekday < 0 || !dayOfWeek(schedule.selectedDate, weekday, &date)) {
+    return 0;
+  }
+  selectDate(date);
+  return 1;
 }
 
 int enterSelectedDate(int *dateGiven) {

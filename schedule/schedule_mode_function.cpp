@@ -127,6 +127,13 @@ int runScheduleFunction() {
     toggleAlarmView();
   }
   const int entry = functionMenu(editing ? kMenuEditing : kModeSchedule);
+  if (entry == kFnUnmarkedDelete || entry == kFnIndividualDelete || entry == kFnToSecretArea ||
+      entry == kFnToOpenArea || entry == kFnFileChange) {
+    // These move key entries and records: an item loaded for a change (a
+    // time without text leaves the whole menu open) would be stored over
+    // whatever now stands where it stood.
+    clearInput();
+  }
   switch (entry) {
     case kFnUnmarkedDelete:
       deleteUnmarkedUpTo();

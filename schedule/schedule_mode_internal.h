@@ -130,6 +130,9 @@ void moveSelection(const Date &date);
 // Scroll choices 1 .. 4 and clicks in the week panel; 1 when it moved.
 int moveDateByScroll(int scroll);
 int moveDateByClick(ScreenPoint point);
+// The weekday row (0 Sunday) a click in the week panel hits, -1 none.
+int weekdayAt(ScreenPoint point);
+
 // The date entry for the selected date: a ModeId when the entry chose a
 // mode, else 0; *dateGiven 1 when the selected date was set from it.
 int enterSelectedDate(int *dateGiven);
@@ -145,6 +148,9 @@ struct ScheduleEvent {
 };
 // What a handler returns: 0 the mode goes on, else the ModeId that runs next.
 int dispatchScheduleEvent(const ScheduleEvent &event);
+// A move of the date by a key or a weekday click, which ends the entries of
+// times.
+bool isDateMove(const ScheduleEvent &event);
 
 // --- the item under input (schedule_mode_input.cpp) ---------------------------
 void clearInput();             // text, times, alarm, mark, edited record

@@ -113,14 +113,15 @@ ScheduleEvent readEvent() {
   return event;
 }
 
-bool dateMove(const ScheduleEvent &event) {
+}  // namespace
+
+bool isDateMove(const ScheduleEvent &event) {
   if (event.choice.scroll >= 1 && event.choice.scroll <= 4) {
     return true;
   }
-  return event.byMouse && event.choice.mode == 0 && event.choice.command == 0 && event.choice.scroll == 0;
+  return event.byMouse && event.choice.mode == 0 && event.choice.command == 0 && event.choice.scroll == 0 &&
+         weekdayAt(input.mousePosition) >= 0;
 }
-
-}  // namespace
 
 int timeEntryField() {
   if (filled(2)) {
@@ -230,7 +231,7 @@ int runTimeEntry(int field, ScheduleEvent *event) {
       }
       continue;
     }
-    if (command == kCommandClear || event->choice.mode != 0 || dateMove(*event)) {
+    if (command == kCommandClear || event->choice.mode != 0 || isDateMove(*event)) {
       clearFrom(0);
       result = 1;
       break;
