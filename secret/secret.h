@@ -66,8 +66,9 @@ int deleteSecretFiles();
 // --- The screens and the entry (secret/secret_screen.cpp, password_entry.cpp)
 
 void drawSecretLeftPanel();
-void showLeftPanelState(int state);  // kNotRegistered, kRegistered, kPasswordOk
+// Row 7 of the left panel; REGISTERED and OK are followed by a short pause.
 enum LeftPanelState : int { kStateNotRegistered = 0, kStateRegistered = 1, kStatePasswordOk = 2 };
+void showLeftPanelState(int state);
 // The password panel on the right, titled "S E C R E T" or, for a transfer,
 // "TRANSFER TO SECRET AREA".
 void drawPasswordPanel(int transfer);
