@@ -308,7 +308,8 @@ void clearConvertPanel() { drawBox(279, frameState.workAreaBottom + 1, 545, 265,
 
 int fileConvert(int mode, int dataPanelShown) {
   screen.mode = mode;
-  screen.dataPanelShown = dataPanelShown;
+  // The Memo shows its text in the search panel, never a data panel.
+  screen.dataPanelShown = mode != kModeMemo && dataPanelShown;
   const ConvertHooks saved = convertHooks;
   if (convertHooks.message == nullptr) {
     convertHooks.message = showConvertMessage;

@@ -44,6 +44,23 @@ int printScheduleRange(const Date &start, const Date &end);
 int printMonth(int year, int month);
 int printMonthRange(int startYear, int startMonth, int endYear, int endMonth);
 
+// What only the mode can show for the PRINT menu: its lists to pick from and
+// the range of dates.  A null hook leaves that choice doing nothing.
+struct PrintPickers {
+  // Card modes: the selection list over the index with this prompt and
+  // selection glyph; 1 with the positions (ascending, at most `limit`).
+  int (*selectItems)(const char *prompt, int glyph, int *positions, int *count, int limit) = nullptr;
+  // SCHEDULE: the item to print, 1 with its key index.
+  int (*pickScheduleItem)(int *position) = nullptr;
+  // CALENDAR: the month to print, 1 with year and month.
+  int (*pickMonth)(int *year, int *month) = nullptr;
+  // SCHEDULE and CALENDAR: START and END under this title; 1 when given.
+  int (*readDateRange)(const char *title, int withDay, Date *start, Date *end) = nullptr;
+  // The card driver's data panel is shown (the title goes over its labels).
+  int dataPanelShown = 0;
+};
 
-
-
+// "4 PRINT" of the DATA COMMUNICATION menu for the mode in use (ModeId 1 to
+// 5); the mode redraws its screen afterwards.  0, or -1 when nothing was
+// printed.
+int printMenu(int mode, const PrintPickers &pickers);
