@@ -261,3 +261,43 @@ TEST_F(CalendarPrintTest, DecemberIntoJanuaryHeadsThePairWithBothYears) {
 }
 
 }  // namespace
+
+namespace {
+
+void pushKeys(const std::string &keys) {
+  for (char c : keys) {
+    keyboardPush(BiosKeystroke{static_cast<uint8_t>(c), 0, 0});
+  }
+}
+
+int pickSecond(const char *prompt, int glyph, int *positions, int *count, int limit) {
+  EXPECT_STREQ(prompt, "   PRINT   ENTER(YES)/ESC(NO)");
+  EXPECT_EQ(glyph, 18);
+  EXPECT_GE(limit, 1);
+  positions[0] = 1;
+  *count = 1;
+  return 1;
+}
+
+TEST_F(PrintTest, ThePrintMenuLeadsToTheChosenPrint) {
+  openTelephone();
+  append("ADAMS|1");
+  append("BAKER|2");
+  PrintPickers pickers;
+  pickers.selectItems = pickSecond;
+  // SELECTED DATA ITEMS, DO NOT INCLUDE TITLES.
+  pushKeys("12");
+  ASSERT_EQ(printMenu(kModeTelephone, pickers), 0);
+  EXPECT_EQ(printed(), blank(2) + line(10, "----------  B  ----------") + blank() + line(10, " BAKER ") +
+                           line(10, " 2") + blank(4));
+  // MODE DATA ITEMS with titles, confirmed with Enter.
+  pushKeys("21\r");
+  ASSERT_EQ(printMenu(kModeTelephone, pickers), 0);
+  EXPECT_EQ(printed().substr(0, 4 + 19 + 25 + 2), blank(2) + line(19, "----------  A  ----------"));
+  // Esc at the confirmation prints nothing.
+  pushKeys("21\x1B");
+  EXPECT_EQ(printMenu(kModeTelephone, pickers), -1);
+  EXPECT_FALSE(exists("PRINTED"));
+}
+
+}  // namespace
