@@ -31,7 +31,7 @@ void drawPanel(int left, int bottom, int right, int titleBottom, int top) {
 int rightPanelBottom() { return systemSettings.functionKeyDisplay == 1 ? 35 : 22; }
 
 void printNumber(int column, int row, const char *format, int value, int foreground, int background) {
-  char text[8];
+  char text[12];  // any int fits
   std::snprintf(text, sizeof text, format, value);
   printAt(column, row, text, foreground, background);
 }
@@ -64,9 +64,7 @@ void drawMark(int top, int day, int firstWeekdayOfMonth, uint8_t mark) {
   printAt(gridColumn(cell) + 2, gridRow(top, cell), text, kWhite, kBlack);
 }
 
-void drawMonth(int which) {
-  const int top = monthRow(which);
-  const Date month = monthOfPair(which);
+void drawMonth(int top, const Date &month, const uint8_t *highlights, const uint8_t *marks) {
   printAt(kGridColumn, top, "[      -   ]", kWhite, kBlack);
   printNumber(39, top, "%4d", month.year, kWhite, kBlack);
   printNumber(46, top, "%-2d", month.month, kWhite, kBlack);
@@ -74,13 +72,26 @@ void drawMonth(int which) {
   const int weekday = firstWeekday(month.year, month.month);
   const int days = monthLength(month.year, month.month);
   for (int day = 1; day <= days; ++day) {
-    if (calendarMode.highlights[which][day - 1] != 0) {
+    if (highlights[day - 1] != 0) {
       drawDayBox(top, day, weekday, kHighlightColour);
     } else {
       const int cell = weekday + day - 1;
       printNumber(gridColumn(cell), gridRow(top, cell), "%2d", day, kWhite, kBlack);
     }
-    drawMark(top, day, weekday, calendarMode.marks[which][day - 1]);
+    drawMark(top, day, weekday, marks[day - 1]);
+  }
+}
+
+// The highlights and the marks of both areas for the pair from `first`.
+void loadPair(const Date &first, uint8_t highlights[2][kMonthDays], uint8_t marks[2][kMonthDays]) {
+  std::memset(highlights, 0, 2 * kMonthDays);
+  std::memset(marks, 0, 2 * kMonthDays);
+  loadMonthPair(first.year, first.month, highlights[0], highlights[1]);
+  if (itemStore.usable != 0 && itemStore.itemCount > 0) {
+    addScheduleMarks(scheduleKeyAddress(0), itemStore.itemCount, first.year, first.month, marks[0], marks[1]);
+  }
+  if (frameState.scratch != nullptr && calendarMode.otherKeyCount > 0) {
+    addScheduleMarks(frameState.scratch, calendarMode.otherKeyCount, first.year, first.month, marks[0], marks[1]);
   }
 }
 
@@ -116,21 +127,19 @@ void drawCalendarFrame() {
 void clearPairPanel() { drawBox(279, 36, 545, 265, kBlack, 1); }
 
 void drawMonthPair() {
-  std::memset(calendarMode.highlights, 0, sizeof calendarMode.highlights);
-  std::memset(calendarMode.marks, 0, sizeof calendarMode.marks);
-  const Date first = calendarMode.first;
-  loadMonthPair(first.year, first.month, calendarMode.highlights[0], calendarMode.highlights[1]);
-  if (itemStore.usable != 0 && itemStore.itemCount > 0) {
-    addScheduleMarks(scheduleKeyAddress(0), itemStore.itemCount, first.year, first.month, calendarMode.marks[0],
-                     calendarMode.marks[1]);
-  }
-  if (frameState.scratch != nullptr && calendarMode.otherKeyCount > 0) {
-    addScheduleMarks(frameState.scratch, calendarMode.otherKeyCount, first.year, first.month, calendarMode.marks[0],
-                     calendarMode.marks[1]);
-  }
+  loadPair(calendarMode.first, calendarMode.highlights, calendarMode.marks);
   clearPairPanel();
-  drawMonth(0);
-  drawMonth(1);
+  for (int which = 0; which < 2; ++which) {
+    drawMonth(monthRow(which), monthOfPair(which), calendarMode.highlights[which], calendarMode.marks[which]);
+  }
+}
+
+void drawSingleMonth(const Date &month) {
+  uint8_t highlights[2][kMonthDays];
+  uint8_t marks[2][kMonthDays];
+  loadPair(month, highlights, marks);
+  clearPairPanel();
+  drawMonth(kFirstMonthRow, month, highlights[0], marks[0]);
 }
 
 void redrawDay(int which, int day) {

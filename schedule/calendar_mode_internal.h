@@ -34,6 +34,8 @@ void drawCalendarTitleBar();
 void clearPairPanel();
 // Highlights and marks of the pair read again, both months drawn.
 void drawMonthPair();
+// One month alone at the first month's place (the month to transmit).
+void drawSingleMonth(const Date &month);
 // One day again: in colour 4 when selected, 2 when highlighted, else plain.
 void redrawDay(int which, int day);
 // The pair and its selected day in colour 4.
