@@ -76,9 +76,7 @@ void redrawAfterErrorBox() {
 
 void clearEditExtent() { schedule.extent = 0; }
 
-void startNewSearchKey() {
-  clearInput();
-}
+void startNewSearchKey() { clearInput(); }
 
 void returnToInput(int /*box*/) { redrawScheduleInput(); }
 

@@ -10,6 +10,10 @@
 // leave the program).
 int runScheduleMode();
 
+// The date the mode shows at its next start (the Calendar hands on the day
+// selected there).
+void setScheduleDate(const Date &date);
+
 // The screen operations the Calendar and the alarms share.
 // The left panel for the week of `date`; the selection bar on its day when asked.
 void drawWeekPanel(const Date &date, int showSelection);

@@ -26,6 +26,13 @@ bool samePair(const Date &a, const Date &b) {
 
 }  // namespace
 
+void setScheduleDate(const Date &date) {
+  if (isValidDate(date)) {
+    keptScheduleDate = date;
+    scheduleDateKept = true;
+  }
+}
+
 void drawScheduleFrame() {
   const int bottom = frameState.workAreaBottom;
   drawPanel(6, bottom, 274, 294, 315);
