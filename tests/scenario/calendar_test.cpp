@@ -268,3 +268,18 @@ TEST(CalendarScenario, FileChangeTakesTheCalendarOfTheNewName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CalendarScenario, AFileChangeThatCannotLoadKeepsTheOldCalendar) {
+  Scenario scenario;
+  scenario.writeFile("PQDTOOL.CAL", monthRecord(1995, 1, {2}) + kTrailer);
+  std::string script = std::string(kEnter) + "key F6\ntype \"0\"\nkey BS BS BS BS BS BS BS\ntype \"Z:\\\\OTHER\"\n";
+  script += "key Enter\nexpect 6 36 \"Invalid drive or file name.\"\nkey Esc\n" + boxColour(6, 0, 2, 2);
+  script += "key F2\ntype \"4\"\nkey F4\nkey F2\n" + std::string(kLeaveProgram);
+  ScenarioResult result = scenario.run(script, {}, "1995-01-10 09:00");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(scenario.readFile("PQDTOOL.CAL"), monthRecord(1995, 1, {2, 4}) + monthRecord(1995, 2) + kTrailer);
+}
+
+}  // namespace
