@@ -136,9 +136,15 @@ int enterSelectedDate(int *dateGiven) {
   MenuChoice ending;
   const int accepted = enterDate(&entry, &ending);
   if (accepted < 0 || (accepted == 0 && ending.mode == kModeCalendar)) {
-    // A mode chosen in the entry: the Schedule itself just draws its date again.
+    // A mode chosen in the entry is left to as any mode key is, with the
+    // save; the Schedule itself just draws its date again.
     if (ending.mode != kModeSchedule) {
-      return ending.mode;
+      ScheduleEvent event;
+      event.choice.mode = ending.mode;
+      const int next = dispatchScheduleEvent(event);
+      if (next != 0) {
+        return next;
+      }
     }
   } else if (accepted >= 2 && entry.year != 0) {
     const Date date{entry.year, entry.month, accepted == 3 ? entry.day : static_cast<int16_t>(1)};

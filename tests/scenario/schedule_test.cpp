@@ -545,6 +545,16 @@ TEST(ScheduleScenario, DateTimeWithNothingTypedSelectsTheDateEntered) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
+TEST(ScheduleScenario, AModeChosenInTheDateEntryLeavesTheScheduleWithItsSave) {
+  Scenario scenario;
+  writeSettings(scenario, 1);
+  ScenarioResult result = scenario.run("key F4 F5\nkey F9 F9 F1\nexpectpx 32 296 \"TELEPHONE\"\nkey Esc\n");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // Closed as the mode's end closes it: an empty schedule leaves no files.
+  EXPECT_FALSE(scenario.exists("PQDTOOL.SCH"));
+  EXPECT_FALSE(scenario.exists("PQDTOOL.SMK"));
+}
+
 TEST(ScheduleScenario, CopyStoresANewItemOnTheDateAndDateChangeMovesTheItem) {
   Scenario scenario;
   writeSettings(scenario, 1);
