@@ -84,6 +84,62 @@ TEST(FileConvertScenario, ToPqdReadsTheColumnsOfTheLengthTable) {
   EXPECT_EQ(data.substr(0, 10), std::string("SMITHS\x8E" "ON\xFF", 10));
 }
 
+TEST(FileConvertScenario, LengthTableRefusesWhatCannotBeRead) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(std::string(
+      "key F1 F2 F6\n"
+      "type \"81\"\n"
+      "# 800 is over 240: the digit is refused\n"
+      "key Down Down\n"
+      "type \"0\"\n"
+      "expect 10 62 \" 80\"\n"
+      "key Del Del\n"
+      "type \"240\"\n"
+      "key Down\n"
+      "type \"90\"\n"
+      "# 32 + 32 + 240 + 90 is over 385: Enter does nothing, the value shows in red\n"
+      "key Enter\n"
+      "expect 11 62 \" 90\"\n"
+      "expectcolour 505 189 2\n"
+      "key Del\n"
+      "expectcolour 513 189 1\n"
+      "# a first LENGTH of 0 starts the table again\n"
+      "key Up Up Up\n"
+      "key Del Del\n"
+      "expect 10 62 \"  0\"\n"
+      "key Enter\n"
+      "expect 8 62 \" 32\"\n"
+      "expect 10 62 \" 80\"\n"
+      "key Esc\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(FileConvertScenario, BusinessCardTableHasASecondPageOnceField12IsUsed) {
+  Scenario scenario;
+  ScenarioResult result = scenario.run(std::string(
+      "key F2 F2 F6\n"
+      "type \"81\"\n"
+      "expect 8 43 \"EMPLOYER\"\n"
+      "expect 19 43 \"FREE 3\"\n"
+      "key PgDn\n"
+      "expect 8 38 \" 1\"\n"
+      "key Down Down Down Down Down Down Down Down Down\n"
+      "type \"5\"\n"
+      "key Down\n"
+      "type \"5\"\n"
+      "key Down\n"
+      "type \"5\"\n"
+      "key PgDn\n"
+      "expect 8 38 \"13\"\n"
+      "expect 8 43 \"FREE 4\"\n"
+      "key PgUp\n"
+      "expect 19 62 \"  5\"\n"
+      "key Esc\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
 TEST(FileConvertScenario, ToPqdIsOfferedOnlyInTheInStateAndWantsAnExistingFile) {
   Scenario scenario;
   ScenarioResult result = scenario.run(std::string(
