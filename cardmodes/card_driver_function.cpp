@@ -4,6 +4,7 @@
 #include "cardmodes/card_driver.h"
 #include "frame/frame_state.h"
 #include "function/function_menu.h"
+#include "function/multi_edit.h"
 #include "output/file_convert.h"
 #include "store/items.h"
 
@@ -42,6 +43,17 @@ void insertCode(int code) {
   }
 }
 
+// The operation works in the two panels of the frame; afterwards the input
+// and any result list are gone and the home view is drawn again.
+int runMultipleEdit() {
+  closeResults();
+  drawCardFrame();
+  const int result = multipleDataItemEdit(cardDriver.table->labels);
+  resetInputState();
+  showHomeView();
+  return result != 0 ? obeyModeChoice(result) : 0;
+}
+
 }  // namespace
 
 int runFunctionCommand() {
@@ -70,6 +82,11 @@ int runFunctionCommand() {
     case kFnToOpenArea:
       if (itemShown()) {
         transferCurrentItem(entry == kFnToOpenArea);
+      }
+      break;
+    case kFnMultipleEdit:
+      if (cardDriver.table->labels != nullptr && cardDriver.table->fieldCount == kMultiEditFields) {
+        return runMultipleEdit();
       }
       break;
     case kFnFileChange:

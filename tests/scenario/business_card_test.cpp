@@ -300,4 +300,69 @@ TEST(BusinessCardScenario, FreeTitlesAreTheBusinessCardsOwnBesideTheTelephones) 
   EXPECT_EQ(titles.substr(192, 4), std::string("WEB\0", 4));
 }
 
+TEST(BusinessCardScenario, MultipleEditRenamesAnEmployerAndTheCardsMoveTogether) {
+  Scenario scenario;
+  writeFiveCards(scenario);
+  ScenarioResult result = scenario.run(std::string(
+      "key F2 F2 F6\n"
+      "type \"2\"\n"
+      "expectpx 308 268 \"MULTIPLE DATA ITEM EDIT\"\n"
+      "expect 6 36 \"EMPLOYER\"\n"
+      "expect 20 36 \"FREE 6\"\n"
+      "# no card has a TELEX NUMBER\n"
+      "key Down Down Down Down Down Down Down F4\n"
+      "expect 6 36 \"DATA ITEM NOT FOUND !!\"\n"
+      "key Esc\n"
+      "expect 4 4 \"*** BUSINESS CARD LIBRARY ***\"\n"
+      "key F6\n"
+      "type \"2\"\n"
+      "key F4\n"
+      "expectpx 24 296 \" I N D E X   \"\n"
+      "expect 4 2 \"ACME\"\n"
+      "expect 5 2 \"BETA\"\n"
+      "expect 6 36 \"ACME\"\n"
+      "type \"ZULU\"\n"
+      "key F4\n"
+      "# the list is built again: ACME went after BETA\n"
+      "expect 4 2 \"BETA\"\n"
+      "expect 5 2 \"ZULU\"\n"
+      "expect 6 2 \"    \"\n"
+      "key S-Down\n"
+      "expect 6 36 \"ZULU\"\n"
+      "key Esc\n"
+      "expect 7 4 \"EMPLOYER            2\"\n"
+      "key S-Down S-Down S-Down\n"
+      "expect 6 36 \"ZULU\"\n"
+      "expect 7 36 \"ADAMS\"\n"
+      "key Down Down\n"
+      "expect 7 36 \"COOK\"\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(markWords(scenario.readFile("PQDTOOL.BMK")), (std::vector<int>{kHead | 4, 5, kHead | 1, 2, 3}));
+  EXPECT_EQ(recordAt(scenario.readFile("PQDTOOL.BSI"), 1), record({"ZULU", "ADAMS", "111"}));
+}
+
+TEST(BusinessCardScenario, MultipleEditSaysHowManyCardsCouldNotTakeTheValue) {
+  Scenario scenario;
+  // ANN's card fills its 384 bytes: a longer employer cannot go in.
+  writeCards(scenario, {record({"ACME", "ANN", std::string(375, 'X')}), record({"ACME", "BOB"})},
+             {kHead | 1, 2});
+  ScenarioResult result = scenario.run(std::string(
+      "key F2 F2 F6\n"
+      "type \"2\"\n"
+      "key F4\n"
+      "type \"MEGACORP\"\n"
+      "key F4\n"
+      "expect 6 36 \"1 DATA ITEMS NOT CHANGED !!\"\n"
+      "key Esc\n"
+      "expect 4 2 \"ACME\"\n"
+      "expect 5 2 \"MEGACORP\"\n"
+      "key Esc\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::string data = scenario.readFile("PQDTOOL.BSI");
+  EXPECT_EQ(recordAt(data, 1), record({"ACME", "ANN", std::string(375, 'X')}));
+  EXPECT_EQ(recordAt(data, 2), record({"MEGACORP", "BOB"}));
+}
+
 }  // namespace
