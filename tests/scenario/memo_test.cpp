@@ -184,4 +184,32 @@ TEST(MemoScenario, SearchFindsTextAtTheStartOrAnywhereAndShowsTheHitsInOneColumn
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
+TEST(MemoScenario, CopyStoresAtTheEndAndDeleteShowsTheNextMemo) {
+  Scenario scenario;
+  writeMemos(scenario, {"ALPHA", "BRAVO", "CHARLIE"});
+  ScenarioResult result = scenario.run(std::string(
+      "key F3 S-Down S-Down\n"
+      "key F2 F6\n"
+      "type \"6\"\n"
+      "expectpx 308 268 \"DATA INPUT  \"\n"
+      "expect 6 36 \"ALPHA\"\n"
+      "key F4\n"
+      "expect 7 2 \"ALPHA\"\n"
+      "expect 6 36 \"ALPHA\"\n"
+      "key S-Up S-Up\n"
+      "expect 6 36 \"BRAVO\"\n"
+      "key F6\n"
+      "type \"5\"\n"
+      "type \"y\"\n"
+      "expect 5 2 \"CHARLIE\"\n"
+      "expect 6 36 \"CHARLIE\"\n"
+      "expect 7 36 \"ALPHA\"\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // BRAVO's record took the copy, the last record of the file.
+  EXPECT_EQ(scenario.readFile("PQDTOOL.MEM").substr(0, 4 * 384),
+            memo("ALPHA") + memo("ALPHA") + memo("CHARLIE") + std::string(384, '\xFF'));
+  EXPECT_EQ(markWords(scenario.readFile("PQDTOOL.MMK")), (std::vector<int>{1, 3, 2}));
+}
+
 }  // namespace
