@@ -4,6 +4,7 @@
 // group; the order of the groups is that of their first card in the index.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -34,7 +35,9 @@ int fieldOf(const uint8_t *record, int field, int *offset) {
   return fieldLength(record, *offset);
 }
 
+// A record no entry names (there is none in a loaded set) joins no group.
 void mapPositions() {
+  std::fill(std::begin(groups.positionOf), std::end(groups.positionOf), static_cast<int16_t>(-1));
   for (int p = 0; p < itemStore.itemCount; ++p) {
     const int r = recordNumber(p) - 1;
     if (r >= 0 && r < kCardItemLimit + 2) {
@@ -75,6 +78,9 @@ int buildValueGroups(int field) {
       continue;
     }
     const int position = groups.positionOf[r];
+    if (position < 0) {
+      continue;
+    }
     auto [entry, added] = firstOf.try_emplace(std::string(reinterpret_cast<const char *>(record + offset), length),
                                               position);
     if (!added && position < entry->second) {
@@ -126,7 +132,7 @@ MultiEditResult applyValueToGroup(int field, int g, const uint8_t *value, int le
   mapPositions();
   int members = 0;
   for (int r = 0; r < n; ++r) {
-    if (holdsValue(readItemsSequential(r), field, old, oldLength)) {
+    if (groups.positionOf[r] >= 0 && holdsValue(readItemsSequential(r), field, old, oldLength)) {
       groups.members[members++] = static_cast<int16_t>(r);
     }
   }
