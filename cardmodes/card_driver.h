@@ -146,6 +146,11 @@ void transferCurrentItem(int toOpenArea);
 // Each input event, so that SECRET right after CLEAR is known.
 void noteInputForSecret(const CardEvent &event);
 
+// --- "3 DATA COMMUNICATION" (card_driver_comm.cpp) -------------------------
+// 0 when the mode goes on, or its own ModeId when it is left (files saved
+// and closed) for a receive or the all-data transmit.
+int runDataCommunication();
+
 // --- leaving the mode (card_driver_leave.cpp) ----------------------------
 // A mode choice: 0 when the mode goes on, else the ModeId that runs next.
 int obeyModeChoice(int mode);

@@ -97,6 +97,8 @@ int runFunctionCommand() {
       fileConvert(cardDriver.table->mode, cardDriver.dataPanelShown);
       showHomeView();
       break;
+    case kFnDataCommunication:
+      return runDataCommunication();
     default:
       // The entries whose operations are not part of this mode yet close the
       // menu and change nothing.

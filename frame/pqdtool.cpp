@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "cardmodes/card_mode.h"
+#include "comm/data_comm.h"
+#include "comm/receive.h"
 #include "frame/critical.h"
 #include "frame/frame_state.h"
 #include "frame/mainscreen.h"
@@ -168,6 +170,7 @@ void pqdtoolMain() {
   startUp();
   calendarReporting.diskError = reportDiskError;
   calendarReporting.showMessage = showErrorBox;
+  installExchangeReporting();
   frameState.highlightedModeIcon = 0;
   bool atOnce = false;
   int mode = firstChoice(&atOnce);
@@ -182,10 +185,15 @@ void pqdtoolMain() {
   }
   while (frameState.currentMode != kModeLeave) {
     runMode(frameState.currentMode);
+    // A mode that asked for a receive or the all-data transmit has saved
+    // its files and returned; the exchange runs here, once, and the mode it
+    // leaves current starts again.
     if (frameState.receiveRequested == 1) {
+      runRequestedReceive();
       restoreSerialVectors();
     }
     if (frameState.transmitAllRequested == 1) {
+      runRequestedTransmitAll();
       restoreSerialVectors();
     }
   }

@@ -1,0 +1,76 @@
+#include "comm/exchange_files.h"
+
+#include "frame/frame_state.h"
+#include "frame/messages.h"
+#include "function/file_names.h"
+#include "schedule/calendar_file.h"
+#include "schedule/schedule_items.h"
+#include "store/items.h"
+
+namespace {
+
+constexpr int kDiskFullBox = 7;
+
+struct CardFiles {
+  int kind;
+  int dataFile, markFile;
+  const char *secretData, *secretMark;
+};
+
+const CardFiles *cardFilesOf(int mode) {
+  static const CardFiles kFiles[3] = {
+      {kStoreCards, kFileTel, kFileTmk, "PQD@SEC.TEL", "PQD@SEC.TMK"},
+      {kStoreBusinessCards, kFileBsi, kFileBmk, "PQD@SEC.BSI", "PQD@SEC.BMK"},
+      {kStoreCards, kFileMem, kFileMmk, "PQD@SEC.MEM", "PQD@SEC.MMK"},
+  };
+  return mode >= kModeTelephone && mode <= kModeMemo ? &kFiles[mode - kModeTelephone] : nullptr;
+}
+
+int openCardData(const CardFiles &files) {
+  setStoreKind(files.kind);
+  int paths = itemStore.secretSwitch != 0
+                  ? setStorePaths(files.secretData, files.secretMark)
+                  : setStorePaths(dataSetPath(files.dataFile), dataSetPath(files.markFile));
+  if (paths != 0) {
+    return -1;
+  }
+  initStore();
+  int result = loadStore();
+  if (result == -2) {
+    showErrorBox(kDiskFullBox);
+  }
+  if (result < 0) {
+    closeStore();
+    return -1;
+  }
+  readIndexFile();
+  itemStore.modifiedCount = 0;
+  return 0;
+}
+
+}  // namespace
+
+int openModeData(int mode) {
+  if (mode == kModeCalendar) {
+    setCalendarPath(dataSetPath(kFileCal));
+    return openCalendarFile();
+  }
+  if (mode == kModeSchedule) {
+    return openScheduleStore();
+  }
+  const CardFiles *files = cardFilesOf(mode);
+  return files != nullptr ? openCardData(*files) : -1;
+}
+
+int closeModeData(int mode, bool changed) {
+  if (mode == kModeCalendar) {
+    if (changed) {
+      return writeCalendarFile();
+    }
+    closeCalendarFile();
+    return 0;
+  }
+  int saved = changed ? saveStore() : 0;
+  closeStore();
+  return saved;
+}
