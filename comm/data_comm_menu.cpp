@@ -1,6 +1,5 @@
 // The DATA COMMUNICATION menu and the TRANSMIT menu with what they ask
 // before a transmit: a confirmation, or a range of dates.
-#include <cstdio>
 #include <cstring>
 
 #include "comm/data_comm.h"
@@ -8,6 +7,7 @@
 #include "comm/serial_driver.h"
 #include "frame/frame_state.h"
 #include "schedule/calendar_file.h"
+#include "schedule/date_entry.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 #include "store/items.h"
@@ -74,45 +74,43 @@ void showConfirmTitle(const char *title, int dataPanelShown) {
   }
 }
 
-// One number typed at (column, row), at most `digits` of them; Enter takes
-// it, Esc cancels (-1).
-int readNumber(int column, int row, int digits) {
-  char typed[8] = {};
-  int length = 0;
+// One field of a date typed at (column, row) with the date fields' digit
+// rules, accepted with DATE TIME; -1 when Esc or a mode choice cancelled.
+// A value of 0 (nothing typed) comes back as 0 and is asked again.
+int readField(int form, int column, int row, int year, int month) {
   for (;;) {
-    char shown[8];
-    std::snprintf(shown, sizeof shown, "%-*s", digits, typed);
-    printAt(column, row, shown, kWhite, kBlue);
+    DateField field;
+    field.form = static_cast<int16_t>(form);
+    field.column = static_cast<int16_t>(column);
+    field.row = static_cast<int16_t>(row);
+    field.year = static_cast<int16_t>(year);
+    field.month = static_cast<int16_t>(month);
+    printAt(column, row, form == kDateFieldYear ? "    " : "  ", kWhite, kBlack);
     MenuChoice choice;
-    KeyCode key = nextMenuEvent(&choice);
-    if (isEscape(key, choice)) {
+    setTextCursorVisible(1);
+    readDateField(&field, &choice);
+    setTextCursorVisible(0);
+    if (choice.command == kCommandClear) {
+      continue;
+    }
+    if (choice.command != kCommandDateTime) {
       return -1;
     }
-    if (key >= '0' && key <= '9' && length < digits) {
-      typed[length++] = static_cast<char>(key);
-      typed[length] = '\0';
-    } else if (key == kKeyBackspace && length > 0) {
-      typed[--length] = '\0';
-    } else if ((key == kKeyEnter || choice.command == kCommandEnter) && length > 0) {
-      int value = 0;
-      std::sscanf(typed, "%d", &value);
-      printAt(column, row, shown, kWhite, kBlack);
-      return value;
-    }
+    return dateFieldValue(field);
   }
 }
 
 // A date on a row: year, month and (withDay) day, each asked again until it
-// can be; false when Esc cancelled.
+// can be; false when cancelled.
 bool readDateRow(int row, bool withDay, Date *date) {
   printAt(41, row, " YEAR", kWhite, kBlack);
   int year;
   do {
-    year = readNumber(47, row, 4);
+    year = readField(kDateFieldYear, 47, row, 0, 0);
     if (year < 0) {
       return false;
     }
-    if (year < 100) {
+    if (year > 0 && year < 100) {
       year += kYearBase;
     }
   } while (year < kFirstYear || year > kLastYear);
@@ -120,7 +118,7 @@ bool readDateRow(int row, bool withDay, Date *date) {
   printAt(41, row, "MONTH", kWhite, kBlack);
   int month;
   do {
-    month = readNumber(54, row, 2);
+    month = readField(kDateFieldMonth, 54, row, year, 0);
     if (month < 0) {
       return false;
     }
@@ -130,7 +128,7 @@ bool readDateRow(int row, bool withDay, Date *date) {
     printAt(57, row, "-", kWhite, kBlack);
     printAt(41, row, "  DAY", kWhite, kBlack);
     do {
-      day = readNumber(59, row, 2);
+      day = readField(kDateFieldDay, 59, row, year, month);
       if (day < 0) {
         return false;
       }
