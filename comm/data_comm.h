@@ -51,6 +51,6 @@ void showExchangeMode(int mode);
 // Fills exchangeReporting with these windows (pqdtool does it at start).
 void installExchangeReporting();
 // Runs the all-data transmit that a mode asked for and clears the request;
-// the mode whose items were last sent becomes the current mode (outside the
-// secret area).  Called by the main loop.
+// the mode whose items were last sent becomes the current mode.  Called by
+// the main loop.
 void runRequestedTransmitAll();

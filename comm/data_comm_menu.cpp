@@ -260,7 +260,5 @@ void runRequestedTransmitAll() {
   drawAllDataWindow();
   int lastMode = kModeCalendar;
   transmitAllData(&lastMode);
-  if (itemStore.secretSwitch == 0) {
-    frameState.currentMode = static_cast<int16_t>(lastMode);
-  }
+  frameState.currentMode = static_cast<int16_t>(lastMode);
 }

@@ -186,7 +186,7 @@ int finish(int result) {
     s.openMode = 0;
   }
   frameState.receiveRequested = 0;
-  if (itemStore.secretSwitch == 0 && s.parse.mode >= kModeTelephone && s.parse.mode <= kModeCalendar) {
+  if (s.parse.mode >= kModeTelephone && s.parse.mode <= kModeCalendar) {
     frameState.currentMode = s.parse.mode;
   }
   return result;

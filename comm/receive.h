@@ -21,7 +21,7 @@ void resetReceive();
 // The receive exchange, from the active mode (frameState.currentMode; its
 // files closed).  0 after the exchange end record, -1 otherwise; clears
 // receiveRequested and leaves the mode of the last mode header received as
-// the current mode (outside the secret area).
+// the current mode.
 int runReceive();
 // The receive that a mode asked for, with its window: the main loop calls it.
 void runRequestedReceive();
