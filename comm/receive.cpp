@@ -76,17 +76,12 @@ int storeCard(const ReceivedItem *item) {
   ItemBuffer text = item->text;
   LineLengths lines = {};
   normalizeItemText(&text, &lines, kCardLineWidth);
-  int count = itemStore.itemCount;
-  int position = appendItem(&text, item->marked, kCardItemLimit);
-  if (position < 0) {
-    return -1;
-  }
-  if (item->mode == kModeMemo && position != count) {
-    // Memos keep the order they came in.
-    moveIndexEntry(position, count + 1, item->marked);
-    writeIndexFile();
-  }
-  return 0;
+  // Memos keep the order they came in; the others take their place in the
+  // mode's order.
+  int position = item->mode == kModeMemo
+                     ? appendItemAt(&text, item->marked, kCardItemLimit, itemStore.itemCount)
+                     : appendItem(&text, item->marked, kCardItemLimit);
+  return position < 0 ? -1 : 0;
 }
 
 int storeSchedule(const ReceivedItem *item) {
