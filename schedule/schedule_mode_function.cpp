@@ -162,6 +162,8 @@ int runScheduleFunction() {
     case kFnToOpenArea:
       transferScheduleItem(entry == kFnToOpenArea);
       break;
+    case kFnDataCommunication:
+      return runScheduleDataCommunication();
     case kFnFileChange:
       reopenScheduleFiles();
       drawDayHeader(schedule.selectedDate);

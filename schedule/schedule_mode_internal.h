@@ -204,6 +204,10 @@ void closeScheduleResults();  // the indicator off; the caller draws the day lis
 
 // --- the FUNCTION menu (schedule_mode_function.cpp) ---------------------------
 int runScheduleFunction();
+// "3 DATA COMMUNICATION" (schedule_mode_comm.cpp): 0 when the mode goes on,
+// kModeSchedule when it is left (files saved) for the exchange the main loop
+// runs.
+int runScheduleDataCommunication();
 
 // --- the mode (schedule_mode.cpp) ---------------------------------------------
 // Leaves the IN state (IN/OUT or Esc).
