@@ -116,6 +116,15 @@ int readTime(const uint8_t *p, uint8_t *hour, uint8_t *minute) {
   return 0;
 }
 
+// Text records follow each other without a gap: each one's address is
+// 8000 plus the text bytes before it.  A record lost on the line (its start
+// character dropped, so the driver never saw it) shows as a gap.
+bool textFollows(const Record &record, int *received) {
+  bool follows = record.address == kAddressText + *received;
+  *received += record.count;
+  return follows;
+}
+
 void appendText(ReceivedItem *item, const Record &record) {
   int room = kItemSize - item->textLength;
   int count = record.count < room ? record.count : room;
@@ -124,10 +133,11 @@ void appendText(ReceivedItem *item, const Record &record) {
 }
 
 // A schedule data record; -1 when the item cannot use it.
-int readScheduleRecord(ReceivedItem *item, const Record &record) {
+int readScheduleRecord(ReceivedItem *item, const Record &record, int *received, bool *haveDate) {
   ScheduleFields *fields = &item->schedule;
   switch (record.address) {
     case kAddressDate:
+      *haveDate = true;
       if (readDate(record, true, fields) != 0) {
         item->badDateTime = 1;
       }
@@ -154,6 +164,9 @@ int readScheduleRecord(ReceivedItem *item, const Record &record) {
       break;
   }
   if ((record.address & 0xF000) == kAddressText) {
+    if (!textFollows(record, received)) {
+      return -1;
+    }
     appendText(item, record);
     return 0;
   }
@@ -162,8 +175,9 @@ int readScheduleRecord(ReceivedItem *item, const Record &record) {
   return record.count > 0 ? -1 : 0;
 }
 
-void readCalendarRecord(ReceivedItem *item, const Record &record) {
+void readCalendarRecord(ReceivedItem *item, const Record &record, bool *haveDate, bool *haveDays) {
   if (record.address == kAddressDate) {
+    *haveDate = true;
     if (readDate(record, false, &item->schedule) != 0) {
       item->badDateTime = 1;
     }
@@ -173,6 +187,7 @@ void readCalendarRecord(ReceivedItem *item, const Record &record) {
       line[i] = record.data[i];
     }
     transformDayBytes(line, item->days);
+    *haveDays = true;
   }
 }
 
@@ -192,17 +207,22 @@ void finishText(ReceivedItem *item) {
   item->textLength = static_cast<int16_t>(length);
 }
 
-// A schedule item or month without its date record cannot be placed, and a
-// schedule alarm rings at a start time, so one without it cannot exist.
-void checkDated(ReceivedItem *item) {
-  bool dated = item->mode == kModeSchedule || item->mode == kModeCalendar;
-  if (dated && item->ended != 0 && item->schedule.year == 0) {
-    item->badDateTime = 1;
-  }
+// A schedule alarm rings at a start time, so one without it cannot exist.
+void checkAlarm(ReceivedItem *item) {
   if (item->mode == kModeSchedule && item->schedule.startHour == kAbsent &&
       item->schedule.alarmHour != kAbsent) {
     item->badDateTime = 1;
   }
+}
+
+// An item the organizer always sends with its date (and a month with its
+// days) that came without: a record was lost on the line.
+bool incomplete(const ReceivedItem *item, bool haveDate, bool haveDays) {
+  bool dated = item->mode == kModeSchedule || item->mode == kModeCalendar;
+  if (!dated || item->ended == 0) {
+    return false;
+  }
+  return !haveDate || (item->mode == kModeCalendar && !haveDays);
 }
 
 void startItem(ReceivedItem *item, int mode) {
@@ -217,11 +237,17 @@ void clearReceivedItem(ReceivedItem *item) { *item = ReceivedItem{}; }
 int parseBlock(const uint8_t *block, int size, ReceiveParseState *state, ReceivedItem *item) {
   startItem(item, state->mode);
   Record record;
+  int received = 0;  // text bytes of the item so far, on the line
+  bool haveDate = false;
+  bool haveDays = false;
   int pos = 0;
   while (pos < size) {
     if (block[pos] == 0xFF) {
+      if (state->skip == 0 && incomplete(item, haveDate, haveDays)) {
+        return kBlockMalformed;
+      }
       finishText(item);
-      checkDated(item);
+      checkAlarm(item);
       return kBlockItem;
     }
     if (readRecord(block, size, pos, &record) != 0) {
@@ -236,6 +262,9 @@ int parseBlock(const uint8_t *block, int size, ReceiveParseState *state, Receive
         state->skip = 0;
         state->mode = static_cast<int16_t>(mode);
         startItem(item, mode);
+        received = 0;
+        haveDate = false;
+        haveDays = false;
       }
       continue;
     }
@@ -244,12 +273,15 @@ int parseBlock(const uint8_t *block, int size, ReceiveParseState *state, Receive
     }
     if (record.type == kRecordData) {
       if (item->mode == kModeSchedule) {
-        if (readScheduleRecord(item, record) != 0) {
+        if (readScheduleRecord(item, record, &received, &haveDate) != 0) {
           return kBlockMalformed;
         }
       } else if (item->mode == kModeCalendar) {
-        readCalendarRecord(item, record);
+        readCalendarRecord(item, record, &haveDate, &haveDays);
       } else {
+        if (!textFollows(record, &received)) {
+          return kBlockMalformed;
+        }
         appendText(item, record);
       }
     } else if (record.type == kRecordItemEnd) {

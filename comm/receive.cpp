@@ -135,7 +135,7 @@ int storeMonth(const ReceivedItem *item) {
       }
     }
   } else {
-    index = ensureMonthRecord(item->schedule.year, month);
+    index = ensureMonthRecord(year, month);
     if (index < 0) {
       if (calendarReporting.showMessage != nullptr) {
         calendarReporting.showMessage(kCalendarFullBox);

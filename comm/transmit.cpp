@@ -189,7 +189,7 @@ int sendScheduleFrom(int first, const Date &last, bool resendAgain) {
   Date previous{0, 0, 0};
   for (int p = first; p >= 0 && p < itemStore.itemCount; ++p) {
     Date date = keyDate(scheduleKeyAt(p));
-    if (compareDates(last, date) < 0) {
+    if (compareDates(last, date) > 0) {
       break;
     }
     if (!sameDate(date, previous) && cancelled()) {

@@ -328,7 +328,8 @@ TEST(ExchangeParse, SkipFlagAndModeHeaders) {
       {"exchange end while skipping is skipped", {kModeMemo, 1}, exchangeEnd, kBlockItem, 0, "", 1},
       {"a header ends skipping", {kModeMemo, 1}, header + data + marked, kBlockItem, 1, "AB", 0},
       {"an unknown code starts skipping", {kModeMemo, 0}, unknown + data + end, kBlockItem, 0, "", 1},
-      {"no header needed once known", {kModeMemo, 0}, data + data + end, kBlockItem, 1, "ABAB", 0},
+      {"no header needed once known", {kModeMemo, 0}, data + rawRecord(kRecordData, 0x8002, "AB") + end, kBlockItem, 1, "ABAB", 0},
+      {"a gap in the text addresses", {kModeMemo, 0}, data + data + end, kBlockMalformed, 0, "AB", 0},
       {"data before a header is dropped", {kModeMemo, 0}, data + header + data + end, kBlockItem, 1, "AB", 0},
       {"exchange end", {kModeMemo, 0}, exchangeEnd, kBlockExchangeEnd, 0, "", 0},
       {"other record types are skipped", {kModeMemo, 0}, rawRecord(0x05, 0, "ZZ") + data + end, kBlockItem, 1, "AB", 0},
@@ -370,7 +371,7 @@ TEST(ExchangeParse, BoundsAndMalformedRecords) {
   // the item; unmapped bytes become blanks.
   std::string records;
   for (int i = 0; i < 7; ++i) {
-    records += rawRecord(kRecordData, static_cast<uint16_t>(0x8000 + 64 * i), std::string(64, 'Q'));
+    records += rawRecord(kRecordData, static_cast<uint16_t>(0x8002 + 64 * i), std::string(64, 'Q'));
   }
   records = rawRecord(kRecordData, 0x8000, std::string("\x01\x5F", 2)) + records + end;
   ReceiveParseState state{kModeMemo, 0};
@@ -409,7 +410,8 @@ TEST(ExchangeParse, ScheduleRecords) {
       {"day 0", rawRecord(0, kAddressDate, "2001-01-00") + end, kBlockItem, 1, 0xFF, 0xFF, 0xFF},
       {"letters in the date", rawRecord(0, kAddressDate, "20X1-01-01") + end, kBlockItem, 1, 0xFF, 0xFF, 0xFF},
       {"short date", rawRecord(0, kAddressDate, "2001-01") + end, kBlockItem, 1, 0xFF, 0xFF, 0xFF},
-      {"no date at all", rawRecord(0, 0x8000, "A") + end, kBlockItem, 1, 0xFF, 0xFF, 0xFF},
+      {"no date record: one was lost", rawRecord(0, 0x8000, "A") + end, kBlockMalformed, 1, 0xFF, 0xFF, 0xFF},
+      {"a gap in the text", date + rawRecord(0, 0x8001, "A") + end, kBlockMalformed, 0, 0xFF, 0xFF, 0xFF},
       {"hour 24", date + rawRecord(0, kAddressTime, "24:00") + end, kBlockItem, 1, 0xFF, 0xFF, 0xFF},
       {"minute 60", date + rawRecord(0, kAddressTime, "09:30~10:60") + end, kBlockItem, 1, 9, 0xFF, 0xFF},
       {"LL 7 time", date + rawRecord(0, kAddressTime, "09:30~1") + end, kBlockItem, 1, 0xFF, 0xFF, 0xFF},
@@ -439,8 +441,11 @@ TEST(ExchangeParse, CalendarRecords) {
   EXPECT_EQ(item.badDateTime, 0);
   EXPECT_EQ(item.schedule.month, 4);
   EXPECT_EQ(bytesOf(item.days, 4), std::string("\x00\x00\x40\x80", 4));
-  ASSERT_EQ(parse(block(rawRecord(0, kAddressDate, "1900-04-01") + end), &state, &item), kBlockItem);
+  ASSERT_EQ(parse(block(rawRecord(0, kAddressDate, "1900-04-01") + rawRecord(0, kAddressDays, "") + end), &state,
+                  &item), kBlockItem);
   EXPECT_EQ(item.badDateTime, 1);
+  EXPECT_EQ(parse(block(rawRecord(0, kAddressDate, "2001-04-01") + end), &state, &item), kBlockMalformed)
+      << "a month without its days lost a record";
 }
 
 }  // namespace
