@@ -5,6 +5,7 @@
 #include "comm/data_comm.h"
 #include "frame/frame_state.h"
 #include "frame/mainscreen.h"
+#include "platform/clock.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 #include "screen/keys.h"
@@ -53,6 +54,9 @@ void leftTitle(int x, const char *text) {
   printAtPixel(x, 296, text, kWhite, kCyan);
 }
 
+// A message stays this long before the mode screen comes back over it.
+constexpr uint32_t kMessageTicks = 27;
+
 void showMessage(const char *text, const char *detail) {
   printAt(kMessageColumn - 3, kMessageRow, "                      ", kWhite, kBlack);
   printAt(kMessageColumn, kMessageRow, text, kWhite, kBlack);
@@ -60,6 +64,7 @@ void showMessage(const char *text, const char *detail) {
     printAt(36, kMessageRow + 2, "                                 ", kWhite, kBlack);
     printAt(36, kMessageRow + 2, detail, kWhite, kBlack);
   }
+  clockWaitTicks(kMessageTicks);
 }
 
 int escapePressed() {
