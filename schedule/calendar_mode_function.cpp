@@ -96,6 +96,8 @@ int runCalendarFunction() {
     case kFnFileChange:
       changeFiles();
       break;
+    case kFnDataCommunication:
+      return runCalendarDataCommunication();
     default:
       // Cancelled, or an entry this mode does not carry out here: the menu
       // covered the pair.

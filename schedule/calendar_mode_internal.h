@@ -50,6 +50,9 @@ void drawWeekdayName(const Date &date);
 // 0 to stay in the mode, else the next ModeId.
 int runCalendarFunction();
 int runCalendarDateEntry();
+// "3 DATA COMMUNICATION" (calendar_mode_comm.cpp): 0 to stay, else the next
+// ModeId (5 when the mode is left for the exchange the main loop runs).
+int runCalendarDataCommunication();
 
 // --- files and leaving (calendar_mode.cpp) --------------------------------------------------
 // The schedule of the area in use through the store, the other area's keys,

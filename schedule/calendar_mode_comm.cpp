@@ -1,0 +1,62 @@
+// "3 DATA COMMUNICATION" in the Calendar: MONTH is picked by paging the
+// pair, and the mode is left for a receive or the all-data transmit that the
+// main loop runs.
+#include "comm/data_comm.h"
+#include "frame/frame_state.h"
+#include "schedule/calendar_mode_internal.h"
+#include "screen/graphics.h"
+#include "screen/input.h"
+
+namespace {
+
+// The month offered is the first of the pair; PgUp or Up and PgDn or Down
+// page by one month within 1901 to 2099; Enter or Y takes it.
+int pickMonth(int *year, int *month) {
+  const CalendarModeState kept = calendarMode;
+  Date shown = monthOfPair(0);
+  int result = -1;
+  while (result < 0) {
+    setPairStart(shown);
+    drawMonthPair();
+    drawBox(279, 267, 545, 286, kCyan, 1);
+    printAtPixel(308, 268, "CALENDAR", kWhite, kCyan);
+    printAt(36, transmitPromptRow(), kTransmitPrompt, kWhite, kBlack);
+    MenuChoice choice;
+    const KeyCode key = nextMenuEvent(&choice);
+    if (key == kKeyEsc || key == 'N' || key == 'n' || choice.mode == kModeLeave) {
+      result = 0;
+    } else if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter) {
+      *year = shown.year;
+      *month = shown.month;
+      result = 1;
+    } else if (key == kKeyPgUp || key == kKeyUp) {
+      stepMonths(&shown, -1);
+    } else if (key == kKeyPgDn || key == kKeyDown) {
+      stepMonths(&shown, 1);
+    }
+  }
+  calendarMode = kept;
+  return result;
+}
+
+}  // namespace
+
+int runCalendarDataCommunication() {
+  // The months in memory go to their records first: a transmit reads them.
+  savePair();
+  DataCommunicationHooks hooks;
+  hooks.pickMonth = pickMonth;
+  const int result = dataCommunicationMenu(kModeCalendar, &hooks);
+  if (result != kCommNothing) {
+    const int next = leaveCalendarMode(kModeCalendar);
+    if (next != 0) {
+      return next;
+    }
+    frameState.receiveRequested = 0;
+    frameState.transmitAllRequested = 0;
+  }
+  drawCalendarFrame();
+  drawCalendarTitleBar();
+  drawPairWithSelection();
+  return 0;
+}
