@@ -2,6 +2,7 @@
 
 #include "frame/frame_state.h"
 #include "frame/messages.h"
+#include "platform/dos.h"
 #include "function/file_names.h"
 #include "schedule/calendar_file.h"
 #include "schedule/schedule_items.h"
@@ -64,11 +65,18 @@ int openModeData(int mode) {
 
 int closeModeData(int mode, bool changed) {
   if (mode == kModeCalendar) {
-    if (changed) {
-      return writeCalendarFile();
+    // As the modes do, a calendar that ends up holding no month goes.
+    const bool empty = calendarFile.usable != 0 && calendarFile.count == 0;
+    int written = 0;
+    if (changed && !empty) {
+      written = writeCalendarFile();
+    } else {
+      closeCalendarFile();
     }
-    closeCalendarFile();
-    return 0;
+    if (empty) {
+      dosDelete(calendarFile.path);
+    }
+    return written;
   }
   int saved = changed ? saveStore() : 0;
   closeStore();

@@ -266,6 +266,17 @@ TEST_F(ExchangeTest, AllDataInModeOrderWithHeadersOnce) {
   }
   EXPECT_EQ(headers, 4u) << "one header for each mode with items";
   EXPECT_EQ(itemStore.dataHandle, -1) << "every data set closed again";
+  EXPECT_FALSE(exists("PQDTOOL.BSI")) << "an empty data set is not left behind";
+}
+
+TEST_F(ExchangeTest, AllDataOfAnEmptyDataSetLeavesNoFiles) {
+  VirtualOrganizer peer(kSerialCom1, sim::Role::Receiver, sim::Config{});
+  int last = 0;
+  EXPECT_EQ(transmitAllData(&last), 0);
+  EXPECT_EQ(heard(peer.organizer), "\r\n:000000FF01");
+  std::vector<std::pair<std::string, Bytes>> files;
+  snapshot(&files);
+  EXPECT_TRUE(files.empty()) << files.front().first;
 }
 
 // --- resend, stop, abort, silence, Esc ---------------------------------------------
