@@ -111,9 +111,8 @@ void drawDayRow(const Date &day, int row, int selected);
 void redrawDayBars(const Date &date);
 
 // --- the list (schedule_mode_list.cpp) --------------------------------------
-// The item's text lines at the schedule width (at least 1 for a blank text).
-int textLinesOf(int recordIndex);
-int rowsOfItem(int position, int textLines);
+// The lines of each item in listLayout.key (its count set) and their total.
+void measureLayout();
 void layoutDay(const Date &date);
 // The layout's lines from line `top` on row 7, the line map filled;
 // currentItem := the item on row 7.

@@ -93,8 +93,7 @@ void findLine(int g, int *item, int *line) {
   *line = g;
 }
 
-}  // namespace
-
+// The display lines of a record at the schedule width.
 int textLinesOf(int recordIndex) {
   ItemBuffer text{};
   LineLengths lines{};
@@ -106,18 +105,26 @@ int textLinesOf(int recordIndex) {
 
 int rowsOfItem(int position, int textLines) { return rowsOf(scheduleKeyAt(position), textLines); }
 
+}  // namespace
+
+void measureLayout() {
+  listLayout.totalLines = 0;
+  for (int k = 0; k < listLayout.count; ++k) {
+    const int position = listLayout.key[k];
+    const int rows = rowsOfItem(position, textLinesOf(recordNumber(position) - 1));
+    listLayout.itemRows[k] = static_cast<uint8_t>(rows);
+    listLayout.totalLines += rows;
+  }
+}
+
 void layoutDay(const Date &date) {
   schedule.dayFirst = 0;
   schedule.dayCount = findDateRange(date, &schedule.dayFirst);
-  listLayout.count = 0;
-  listLayout.totalLines = 0;
-  for (int i = schedule.dayFirst; i < schedule.dayFirst + schedule.dayCount; ++i) {
-    const int rows = rowsOfItem(i, textLinesOf(recordNumber(i) - 1));
-    listLayout.key[listLayout.count] = static_cast<int16_t>(i);
-    listLayout.itemRows[listLayout.count] = static_cast<uint8_t>(rows);
-    ++listLayout.count;
-    listLayout.totalLines += rows;
+  listLayout.count = schedule.dayCount;
+  for (int k = 0; k < schedule.dayCount; ++k) {
+    listLayout.key[k] = static_cast<int16_t>(schedule.dayFirst + k);
   }
+  measureLayout();
 }
 
 int firstLineOf(int item) {

@@ -3,14 +3,13 @@
 // hits of one date at a time in the list, the keys moving on to the hits of
 // the dates after and before.
 #include <algorithm>
-#include <cstring>
 
 #include "frame/frame_state.h"
 #include "frame/mainscreen.h"
 #include "frame/messages.h"
 #include "schedule/schedule_mode_internal.h"
-#include "screen/graphics.h"
 #include "schedule/schedule_search.h"
+#include "screen/graphics.h"
 
 namespace {
 
@@ -28,16 +27,10 @@ int findHit(int from, int direction) {
 // The hits of `date` as the list's layout.
 void layoutHits(const Date &date) {
   int first = 0;
-  listLayout.totalLines = 0;
   listLayout.count = findDateRange(date, &first) > 0
                          ? collectDateHits(searchKey, first, listLayout.key, kScheduleItemLimit)
                          : 0;
-  for (int k = 0; k < listLayout.count; ++k) {
-    const int position = listLayout.key[k];
-    const int rows = rowsOfItem(position, textLinesOf(recordNumber(position) - 1));
-    listLayout.itemRows[k] = static_cast<uint8_t>(rows);
-    listLayout.totalLines += rows;
-  }
+  measureLayout();
 }
 
 // A hit shown with its date: from its first line, or its last line alone
