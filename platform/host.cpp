@@ -18,8 +18,12 @@ void hostInstall(const HostOps *ops) { installedHost = ops; }
 
 void hostPump(bool idle) {
   // Received characters first, as the UART's interrupt came before the
-  // tick's: a late answer still counts before its time-out.
-  serialPortPump();
+  // tick's: a late answer still counts before its time-out.  A poll that
+  // delivered some has not come up empty: the program must see their effect
+  // (a status word changed) before the host waits for the next event.
+  if (serialPortPump()) {
+    idle = false;
+  }
   clockDeliverTicks();
   // A handler run from the pump may poll again; one level is enough.
   if (installedHost == nullptr || installedHost->pump == nullptr || pumping) {

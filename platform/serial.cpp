@@ -101,8 +101,10 @@ bool takeInput(PortState *state, uint8_t *character, uint8_t *lineStatus) {
   return deviceRead(state->device, character, lineStatus, &state->lost);
 }
 
-void pumpPort(int port) {
+// True when it raised an interrupt.
+bool pumpPort(int port) {
   PortState *state = portOf(port);
+  bool raised = false;
   for (int turn = 0; turn < kEventsPerPump && state->open; ++turn) {
     bool moved = false;
     if (state->holdingFull && !state->lost && takeOutput(state)) {
@@ -117,12 +119,13 @@ void pumpPort(int port) {
         SerialEvent event;
         event.lost = true;
         raise(port, event);
+        raised = true;
       }
-      return;
+      return raised;
     }
     if (state->masked) {
       if (!moved) {
-        return;
+        return raised;
       }
       continue;
     }
@@ -135,6 +138,7 @@ void pumpPort(int port) {
       event.character = character;
       event.lineStatus = lineStatus;
       raise(port, event);
+      raised = true;
       moved = true;
     }
     if (state->open && !state->masked && state->transmitterEmptyPending && !state->holdingFull &&
@@ -143,12 +147,14 @@ void pumpPort(int port) {
       SerialEvent event;
       event.transmitterEmpty = true;
       raise(port, event);
+      raised = true;
       moved = true;
     }
     if (!moved) {
-      return;
+      return raised;
     }
   }
+  return raised;
 }
 
 // The BIOS send service waits for the holding register before it writes.
@@ -341,15 +347,16 @@ void serialPortPause(int microseconds) {
   }
 }
 
-void serialPortPump() {
+bool serialPortPump() {
   // A handler that polls the keyboard pumps again; the outer pump goes on.
   if (serial.pumping) {
-    return;
+    return false;
   }
   serial.pumping = true;
-  pumpPort(kSerialCom1);
-  pumpPort(kSerialCom2);
+  bool raised = pumpPort(kSerialCom1);
+  raised = pumpPort(kSerialCom2) || raised;
   serial.pumping = false;
+  return raised;
 }
 
 void serialPortWaitInput(int64_t microseconds) {

@@ -80,10 +80,11 @@ void serialPortMaskIrq(int port, bool masked);
 // on a virtual link, whose time moves only with the virtual clock.
 void serialPortPause(int microseconds);
 
-// Pump side: raises the interrupts that are due.  With a device open the
-// headless clock must not outrun real time; serialPortWaitInput sleeps until
-// input arrives or the time has passed.
-void serialPortPump();
+// Pump side: raises the interrupts that are due; true when it raised any
+// (the program has work, so the host must not sleep in this pump).  With a
+// device open the headless clock must not outrun real time;
+// serialPortWaitInput sleeps until input arrives or the time has passed.
+bool serialPortPump();
 void serialPortWaitInput(int64_t microseconds);
 // Bytes moved either way since start, so a host can tell an exchange that is
 // still moving from one that has stalled.
