@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -174,7 +175,78 @@ void BM_ReceiveFromPacedOrganizer(benchmark::State &state) {
   unlink(items.c_str());
 }
 
+// The whole program: pqdtool run headless with a script, its RECEIVE taking
+// the items into an empty data directory, then its MODE DATA ITEMS transmit
+// sending them back.  pqdsim times the exchange as the line saw it, from
+// the first character heard to the last either way.
+struct ProgramRun {
+  double exchangeSeconds = 0;
+  double lineSeconds = 0;
+};
+
+bool runProgram(const std::string &data, const std::vector<std::string> &simArguments, const std::string &script,
+                ProgramRun *run) {
+  std::string scriptPath = data + "/bench.script";
+  {
+    std::ofstream file(scriptPath);
+    file << script;
+  }
+  Sim organizer(simArguments);
+  pid_t program = fork();
+  if (program == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    std::string com1 = organizer.link;
+    execl(PQDTOOL_PATH, PQDTOOL_PATH, "--headless", "--script", scriptPath.c_str(), "--data", data.c_str(), "--com1",
+          com1.c_str(), "--clock", "2026-12-24 10:00", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  std::string text;
+  char buffer[512];
+  ssize_t count;
+  while ((count = read(organizer.output, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(count));
+  waitpid(organizer.pid, nullptr, 0);
+  organizer.pid = -1;
+  waitpid(program, nullptr, 0);
+  size_t at = text.find("exchange ");
+  size_t ended = text.find("exchange ended");
+  if (at == std::string::npos || ended == std::string::npos) return false;
+  at = text.find("pqdsim: exchange ");
+  return at != std::string::npos &&
+         std::sscanf(text.c_str() + at, "pqdsim: exchange %lf s, line %lf s", &run->exchangeSeconds,
+                     &run->lineSeconds) == 2;
+}
+
+void BM_ProgramRoundTripWithPacedOrganizer(benchmark::State &state) {
+  for (auto _ : state) {
+    char pattern[] = "/tmp/pqd-bench-data-XXXXXX";
+    std::string data = mkdtemp(pattern);
+    std::string items = data + "/items.txt";
+    {
+      std::ofstream file(items);
+      for (int i = 0; i < state.range(0); ++i) file << "T NAME " << 100000 + i << "\\x0A0123-456789\n";
+    }
+    // TELEPHONE, IN, FUNCTION, 3 DATA COMMUNICATION, 2 RECEIVE.
+    ProgramRun receive, transmit;
+    if (!runProgram(data, {"--send", items}, "key F1\nkey F2\nkey F6\ntype \"3\"\ntype \"2\"\n", &receive)) {
+      state.SkipWithError("the receive did not end");
+      break;
+    }
+    // TELEPHONE, FUNCTION, 3 DATA COMMUNICATION, 1 TRANSMIT, 2 MODE DATA ITEMS, Enter.
+    if (!runProgram(data, {}, "key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"2\"\nkey Enter\n", &transmit)) {
+      state.SkipWithError("the transmit did not end");
+      break;
+    }
+    state.counters["receive_seconds"] = receive.exchangeSeconds;
+    state.counters["receive_ratio"] = receive.exchangeSeconds / receive.lineSeconds;
+    state.counters["transmit_seconds"] = transmit.exchangeSeconds;
+    state.counters["transmit_ratio"] = transmit.exchangeSeconds / transmit.lineSeconds;
+    std::filesystem::remove_all(data);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ProgramRoundTripWithPacedOrganizer)->Arg(1000)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_TransmitToPacedOrganizer)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ReceiveFromPacedOrganizer)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
