@@ -10,14 +10,6 @@ namespace {
 
 constexpr int kAlarmColumn = 45;
 
-int firstShownLine() { return schedule.line - (schedule.row - kListFirstRow); }
-
-ScheduleEvent readEvent() {
-  ScheduleEvent event;
-  event.key = nextMenuEvent(&event.choice);
-  event.byMouse = event.key == 0 ? 1 : 0;
-  return event;
-}
 
 }  // namespace
 
@@ -40,7 +32,7 @@ int alarmLineRow() {
       ++cursorLines;
     }
   }
-  return kListFirstRow + cursorLines - firstShownLine();
+  return kListFirstRow + cursorLines - inputFirstShownLine();
 }
 
 void drawAlarmLine(int row) {
@@ -100,7 +92,7 @@ int editAlarmTime(ScheduleEvent *event) {
   for (;;) {
     drawAlarmLine(row);
     showTextCursor(kAlarmColumn + 7 + 3 * field, row);
-    *event = readEvent();
+    *event = readFieldEvent();
     const int key = event->key;
     const int command = event->choice.command;
     if (key >= '0' && key <= '9') {

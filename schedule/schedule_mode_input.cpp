@@ -29,7 +29,6 @@ int lineStart(int line) {
   return start;
 }
 
-int firstShownLine() { return std::max(0, schedule.line - (schedule.row - kListFirstRow)); }
 
 // A line as the field editor shows it: whole, separators as their glyphs,
 // blanks to the line width.
@@ -104,7 +103,7 @@ void placeCursorAt(int p) {
       column = 0;
     }
   }
-  int first = firstShownLine();
+  int first = inputFirstShownLine();
   if (line < first) {
     first = line;
   } else if (line >= first + rows()) {
@@ -117,6 +116,8 @@ void placeCursorAt(int p) {
 }
 
 }  // namespace
+
+int inputFirstShownLine() { return std::max(0, schedule.line - (schedule.row - kListFirstRow)); }
 
 void clearInput() {
   std::memset(&itemText.itemBuffer, 0, sizeof itemText.itemBuffer);
@@ -139,7 +140,7 @@ bool inputHasTime() { return schedule.start.hour >= 0; }
 bool inputPending() { return inputHasText() || inputHasTime(); }
 
 void drawInputTimes() {
-  const bool shown = firstShownLine() == 0;
+  const bool shown = inputFirstShownLine() == 0;
   for (int row = kListFirstRow; row <= kListFirstRow + 2; ++row) {
     printAt(kTimeColumn, row, "     ", kWhite, kBlack);
   }
@@ -161,7 +162,7 @@ void drawInputSigns() {
 void redrawScheduleInput() {
   splitLines(&itemText.itemBuffer, &itemText.lineLengths, kScheduleLineWidth);
   clearListArea();
-  redrawAll(firstShownLine());
+  redrawAll(inputFirstShownLine());
 }
 
 void openInput(int character) {

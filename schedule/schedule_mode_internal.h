@@ -147,12 +147,16 @@ struct ScheduleEvent {
 };
 // What a handler returns: 0 the mode goes on, else the ModeId that runs next.
 int dispatchScheduleEvent(const ScheduleEvent &event);
+// An event for the time and alarm fields: from the event reader, F9 paging
+// the bar.
+ScheduleEvent readFieldEvent();
 // A move of the date by a key or a weekday click, which ends the entries of
 // times.
 bool isDateMove(const ScheduleEvent &event);
 
 // --- the item under input (schedule_mode_input.cpp) ---------------------------
 void clearInput();             // text, times, alarm, mark, edited record
+int inputFirstShownLine();     // the text line on row 7
 bool inputHasText();
 bool inputHasTime();
 bool inputPending();           // text or a start time

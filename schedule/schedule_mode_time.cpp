@@ -105,15 +105,14 @@ void completeTimes() {
   }
 }
 
-// An event from the event reader, F9 paging the bar.
-ScheduleEvent readEvent() {
+}  // namespace
+
+ScheduleEvent readFieldEvent() {
   ScheduleEvent event;
   event.key = nextMenuEvent(&event.choice);
   event.byMouse = event.key == 0 ? 1 : 0;
   return event;
 }
-
-}  // namespace
 
 bool isDateMove(const ScheduleEvent &event) {
   if (event.choice.scroll >= 1 && event.choice.scroll <= 4) {
@@ -163,7 +162,7 @@ int runTimeEntry(int field, ScheduleEvent *event) {
   enterField(field, &digits);
   int result = 0;
   for (;;) {
-    *event = readEvent();
+    *event = readFieldEvent();
     const int key = event->key;
     const int command = event->choice.command;
     if (key >= '0' && key <= '9') {
