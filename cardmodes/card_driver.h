@@ -150,6 +150,8 @@ void noteInputForSecret(const CardEvent &event);
 // 0 when the mode goes on, or its own ModeId when it is left (files saved
 // and closed) for a receive or the all-data transmit.
 int runDataCommunication();
+// The selection list for FILE CONVERT's SELECTED DATA ITEMS.
+int selectItemsForConvert(const char *prompt, int glyph, int *positions, int *count, int limit);
 
 // --- leaving the mode (card_driver_leave.cpp) ----------------------------
 // A mode choice: 0 when the mode goes on, else the ModeId that runs next.

@@ -5,12 +5,13 @@
 #include "comm/data_comm.h"
 #include "frame/frame_state.h"
 #include "frame/mainscreen.h"
+#include "output/file_convert.h"
+#include "output/print.h"
 #include "screen/graphics.h"
 #include "store/items.h"
 
 namespace {
 
-constexpr uint8_t kChoiceSymbol = 19;
 constexpr uint8_t kMarkSymbol = 16;
 
 SelectionList *shownSelection = nullptr;
@@ -25,7 +26,7 @@ void drawChoiceSymbol(int position) {
   const int background = position + 1 == cardDriver.current ? kBlue : kBlack;
   char symbol[2] = {' ', '\0'};
   if (shownSelection != nullptr && selectionHas(shownSelection, position)) {
-    symbol[0] = static_cast<char>(kChoiceSymbol);
+    symbol[0] = static_cast<char>(pickTexts.selectionGlyph);
   } else if (markFlag(position) != 0) {
     symbol[0] = static_cast<char>(kMarkSymbol);
   }
@@ -51,7 +52,7 @@ int selectItems(SelectionList *list) {
     showIndexAround(0, 0, 1);
   }
   drawChoiceSymbols();
-  printAt(36, transmitPromptRow(), kTransmitPrompt, kWhite, kBlack);
+  printAt(36, transmitPromptRow(), pickTexts.prompt, kWhite, kBlack);
   int result = -1;
   while (result < 0) {
     MenuChoice choice;
@@ -71,7 +72,7 @@ int selectItems(SelectionList *list) {
       }
       moveInIndex(choice.scroll);
       drawChoiceSymbols();
-      printAt(36, transmitPromptRow(), kTransmitPrompt, kWhite, kBlack);
+      printAt(36, transmitPromptRow(), pickTexts.prompt, kWhite, kBlack);
     } else if (key == 0 && clickIndexLine(input.mousePosition) != 0) {
       drawChoiceSymbols();
     }
@@ -79,6 +80,29 @@ int selectItems(SelectionList *list) {
   shownSelection = nullptr;
   clearPrompt();
   return result;
+}
+
+// The selection list with another caller's prompt and glyph (PRINT, FILE
+// CONVERT), its picks handed over as plain positions.
+int selectItemsFor(const char *prompt, int glyph, int *positions, int *count, int limit) {
+  const PickTexts kept = pickTexts;
+  pickTexts.prompt = prompt;
+  pickTexts.selectionGlyph = static_cast<uint8_t>(glyph);
+  SelectionList list;
+  const int result = selectItems(&list);
+  pickTexts = kept;
+  *count = 0;
+  for (int i = 0; i < list.count && *count < limit; ++i) {
+    positions[(*count)++] = list.positions[i];
+  }
+  return result;
+}
+
+void printCardMode() {
+  PrintPickers pickers;
+  pickers.selectItems = selectItemsFor;
+  pickers.dataPanelShown = cardDriver.dataPanelShown;
+  printMenu(cardDriver.table->mode, pickers);
 }
 
 void redrawModeScreen() {
@@ -94,6 +118,7 @@ void redrawModeScreen() {
 int runDataCommunication() {
   DataCommunicationHooks hooks;
   hooks.selectItems = selectItems;
+  hooks.print = printCardMode;
   hooks.dataPanelShown = cardDriver.dataPanelShown;
   const int mode = cardDriver.table->mode;
   const int result = dataCommunicationMenu(mode, &hooks);
@@ -110,4 +135,8 @@ int runDataCommunication() {
   }
   closeStore();
   return mode;
+}
+
+int selectItemsForConvert(const char *prompt, int glyph, int *positions, int *count, int limit) {
+  return selectItemsFor(prompt, glyph, positions, count, limit);
 }

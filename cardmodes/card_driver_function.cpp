@@ -94,6 +94,7 @@ int runFunctionCommand() {
       showHomeView();
       break;
     case kFnFileConvert:
+      convertSelectItems = selectItemsForConvert;
       fileConvert(cardDriver.table->mode, cardDriver.dataPanelShown);
       showHomeView();
       break;

@@ -34,10 +34,23 @@ struct DataCommunicationHooks {
 // mode redraws its screen afterwards.
 int dataCommunicationMenu(int mode, const DataCommunicationHooks *hooks);
 
+// START and END of MODE DATA ITEMS in SCHEDULE (withDay) and CALENDAR, under
+// `title`; 1 with the dates, 0 when cancelled or the start is after the end.
+int readDateRange(const char *title, int withDay, Date *start, Date *end);
+
 // " TRANSMIT  ENTER(YES)/ESC(NO)" under the right panel with a title in the
 // title bar; 1 for yes.  Also used by the selection list.
 int confirmTransmit(const char *title, int dataPanelShown);
 constexpr const char *kTransmitPrompt = " TRANSMIT  ENTER(YES)/ESC(NO)";
+
+// What the modes' pickers show under the panel and beside a picked item:
+// the transmit's texts, or those of PRINT and FILE CONVERT while they pick.
+struct PickTexts {
+  const char *prompt = kTransmitPrompt;
+  uint8_t selectionGlyph = 19;
+};
+extern PickTexts pickTexts;
+
 int transmitPromptRow();
 
 // The windows.  The transmit progress window of the menu's choices; the

@@ -139,16 +139,20 @@ bool readDateRow(int row, bool withDay, Date *date) {
   return true;
 }
 
-bool readDateRange(bool withDay, Date *start, Date *end) {
-  showConfirmTitle("MODE DATA TRANSMIT ", 0);
+}  // namespace
+
+int readDateRange(const char *title, int withDay, Date *start, Date *end) {
+  showConfirmTitle(title, 0);
   drawBox(279, frameState.listLines == 17 ? 51 : 23, 545, 265, kBlack, 1);
   printAt(35, 7, "START", kWhite, kBlack);
   printAt(35, 9, "  END", kWhite, kBlack);
   if (!readDateRow(7, withDay, start) || !readDateRow(9, withDay, end)) {
-    return false;
+    return 0;
   }
-  return compareDates(*start, *end) >= 0;
+  return compareDates(*start, *end) >= 0 ? 1 : 0;
 }
+
+namespace {
 
 // The transmit of a TRANSMIT menu choice, in its progress window.
 int runChoice(int mode, int choice, const DataCommunicationHooks *hooks) {
@@ -187,7 +191,8 @@ int runChoice(int mode, int choice, const DataCommunicationHooks *hooks) {
     }
   } else {
     Date start, end;
-    if (readDateRange(mode == kModeSchedule, &start, &end) && confirmTransmit("MODE DATA TRANSMIT ", 0)) {
+    if (readDateRange("MODE DATA TRANSMIT ", mode == kModeSchedule, &start, &end) == 1 &&
+        confirmTransmit("MODE DATA TRANSMIT ", 0)) {
       drawTransmitWindow();
       if (mode == kModeSchedule) {
         transmitScheduleRange(start, end);
@@ -212,6 +217,8 @@ int transmitMenu(int mode, const DataCommunicationHooks *hooks) {
 }
 
 }  // namespace
+
+PickTexts pickTexts;
 
 int transmitPromptRow() { return frameState.dataLines + 5; }
 

@@ -3,6 +3,7 @@
 // main loop runs.
 #include "comm/data_comm.h"
 #include "frame/frame_state.h"
+#include "output/print.h"
 #include "schedule/calendar_mode_internal.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
@@ -20,7 +21,7 @@ int pickMonth(int *year, int *month) {
     drawMonthPair();
     drawBox(279, 267, 545, 286, kCyan, 1);
     printAtPixel(308, 268, "CALENDAR", kWhite, kCyan);
-    printAt(36, transmitPromptRow(), kTransmitPrompt, kWhite, kBlack);
+    printAt(36, transmitPromptRow(), pickTexts.prompt, kWhite, kBlack);
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
     if (key == kKeyEsc || key == 'N' || key == 'n' || choice.mode == kModeLeave) {
@@ -39,6 +40,16 @@ int pickMonth(int *year, int *month) {
   return result;
 }
 
+void printCalendar() {
+  const PickTexts kept = pickTexts;
+  pickTexts.prompt = "   PRINT   ENTER(YES)/ESC(NO)";
+  PrintPickers pickers;
+  pickers.pickMonth = pickMonth;
+  pickers.readDateRange = readDateRange;
+  printMenu(kModeCalendar, pickers);
+  pickTexts = kept;
+}
+
 }  // namespace
 
 int runCalendarDataCommunication() {
@@ -46,6 +57,7 @@ int runCalendarDataCommunication() {
   savePair();
   DataCommunicationHooks hooks;
   hooks.pickMonth = pickMonth;
+  hooks.print = printCalendar;
   const int result = dataCommunicationMenu(kModeCalendar, &hooks);
   if (result != kCommNothing) {
     const int next = leaveCalendarMode(kModeCalendar);

@@ -3,6 +3,7 @@
 // main loop runs.
 #include "comm/data_comm.h"
 #include "frame/frame_state.h"
+#include "output/print.h"
 #include "schedule/schedule_items.h"
 #include "schedule/schedule_mode_internal.h"
 #include "screen/graphics.h"
@@ -22,7 +23,7 @@ void redrawSchedule() {
 int pickItem(int *position) {
   redrawSchedule();
   for (;;) {
-    printAt(36, transmitPromptRow(), kTransmitPrompt, kWhite, kBlack);
+    printAt(36, transmitPromptRow(), pickTexts.prompt, kWhite, kBlack);
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
     if (key == kKeyEsc || key == 'N' || key == 'n' || choice.mode == kModeLeave) {
@@ -45,11 +46,22 @@ int pickItem(int *position) {
   }
 }
 
+void printSchedule() {
+  const PickTexts kept = pickTexts;
+  pickTexts.prompt = "   PRINT   ENTER(YES)/ESC(NO)";
+  PrintPickers pickers;
+  pickers.pickScheduleItem = pickItem;
+  pickers.readDateRange = readDateRange;
+  printMenu(kModeSchedule, pickers);
+  pickTexts = kept;
+}
+
 }  // namespace
 
 int runScheduleDataCommunication() {
   DataCommunicationHooks hooks;
   hooks.pickScheduleItem = pickItem;
+  hooks.print = printSchedule;
   const int result = dataCommunicationMenu(kModeSchedule, &hooks);
   if (result != kCommNothing) {
     // The exchange runs from the main loop on closed files.

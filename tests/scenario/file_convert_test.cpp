@@ -187,6 +187,25 @@ TEST(FileConvertScenario, FromPqdWritesQuotedLinesAndAsksBeforeOverwriting) {
   EXPECT_EQ(scenario.readFile("LIST.PRN"), "\"ADAMS\",\"1\"\r\n\"CLeMENT\",\"2\"\r\n");
 }
 
+TEST(FileConvertScenario, FromPqdWritesTheSelectedItems) {
+  Scenario scenario;
+  scenario.writeFile("PQDTOOL.TEL", telephoneData({"ADAMS|1", "BAKER|2", "CLARK|3"}));
+  scenario.writeFile("PQDTOOL.TMK", markFile(3));
+  ScenarioResult result = scenario.run(std::string(
+      "key F1 F6\n"
+      "type \"821\"\n"
+      "type \"sel\"\n"
+      "key Enter\n"
+      "expect 20 36 \"FILE CONVERT ENTER(YES)/ESC(NO)\"\n"
+      "# SET on the first and the third (F4-SET is on page 3 of the bar)\n"
+      "key F9 F4 S-Down S-Down F4\n"
+      "key Enter\n"
+      "wait 5\n") +
+                                       kLeave);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(scenario.readFile("SEL.PRN"), "\"ADAMS\",\"1\"\r\n\"CLARK\",\"3\"\r\n");
+}
+
 TEST(FileConvertScenario, FromPqdNeverWritesOverTheProgramsOwnFiles) {
   // "PQD@SYS" alone would get .PRN; with its dot it names the settings file.
   for (const char *name : {"PQD@SYS.", "pqdtool.tmk", "AUTOEXEC.BAT"}) {
