@@ -26,6 +26,9 @@ struct CardDriverState {
   int editedPosition = -1;     // the item under input, -1 for a new item
   int16_t loadedForEdit = 0;   // by "4 DATA ITEM EDIT" or "6 DATA ITEM COPY": no COMBINE
   int16_t inputMark = 0;
+  // The input was opened from a result list with no hit current (the Memo's
+  // INSERT SET then stores at the end).
+  int16_t openedWithoutHit = 0;
   int16_t shownMark = 0;       // mark flag of the item in the data panel
   int dataFirst = 0;           // first line of the item shown in the data panel
   int dataTotal = 0;           // and its number of lines

@@ -10,6 +10,7 @@
 #include "screen/editor.h"
 #include "screen/graphics.h"
 #include "store/items.h"
+#include "store/search.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ void resetInputState() {
   cardDriver.editedPosition = -1;
   cardDriver.loadedForEdit = 0;
   cardDriver.inputMark = 0;
+  cardDriver.openedWithoutHit = 0;
   cardDriver.extent = 0;
   cardDriver.column = kOriginColumn;
   cardDriver.row = kOriginRow;
@@ -193,6 +195,7 @@ void redrawInput() {
 
 void openInputView(int character) {
   const bool keepText = character == kInputKeepText;
+  const bool withoutHit = cardDriver.listView == kListResults && hitWindow.current < 0;
   if (cardDriver.listView == kListResults) {
     // Closing the list clears the search line, which is to become the
     // item's first field.
@@ -225,6 +228,7 @@ void openInputView(int character) {
     cardDriver.loadedForEdit = 0;
     cardDriver.inputMark = 0;
   }
+  cardDriver.openedWithoutHit = static_cast<int16_t>(withoutHit);
   cardDriver.searchLineActive = 0;
   showInputPanel();
 }

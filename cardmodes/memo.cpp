@@ -36,8 +36,12 @@ void drawMemoIndexLine(const uint8_t *record, int /*mark*/, int row, int width, 
 }
 
 // Where INSERT SET puts a new memo: before the current one (or the current
-// hit of a result list), at the front when none is current.
+// hit of a result list), at the front when none is current, at the end when
+// the input began on a result list with no hit current.
 int insertPlace() {
+  if (cardDriver.openedWithoutHit != 0) {
+    return itemStore.itemCount;
+  }
   if (cardDriver.listView == kListResults) {
     const int slot = hitWindow.current;
     return slot >= 0 && slot < hitWindow.count ? hitWindow.position[slot] : itemStore.itemCount;

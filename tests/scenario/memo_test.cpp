@@ -213,3 +213,37 @@ TEST(MemoScenario, CopyStoresAtTheEndAndDeleteShowsTheNextMemo) {
 }
 
 }  // namespace
+
+namespace {
+
+// INSERT SET typed over a result list: before the current hit, or at the end
+// when no hit is current.
+TEST(MemoScenario, InsertSetOverAResultListGoesBeforeTheCurrentHitOrToTheEnd) {
+  struct Case {
+    const char *name;
+    const char *keys;  // after the search
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      // The search line typed before F2 begins the new memo.
+      {"no hit current", "", {"ONE", "TWO MILK", "THREE", "FOUR MILK", "MILKNEW"}},
+      {"the second hit current", "key S-Down S-Down\n", {"ONE", "TWO MILK", "THREE", "NEW", "FOUR MILK"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    writeMemos(scenario, {"ONE", "TWO MILK", "THREE", "FOUR MILK"});
+    ScenarioResult result = scenario.run(std::string("key F3\ntype \"MILK\"\nkey F7 F2\n") + c.keys +
+                                         "type \"NEW\"\nkey F3\n" + kLeave);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::string data = scenario.readFile("PQDTOOL.MEM");
+    std::vector<std::string> order;
+    for (int word : markWords(scenario.readFile("PQDTOOL.MMK"))) {
+      const std::string record = data.substr(static_cast<size_t>(word - 1) * 384, 384);
+      order.push_back(record.substr(0, record.find('\xFF')));
+    }
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+}  // namespace
