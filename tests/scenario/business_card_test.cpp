@@ -366,3 +366,41 @@ TEST(BusinessCardScenario, MultipleEditSaysHowManyCardsCouldNotTakeTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// FILE CHANGE in both modes: the mode goes on in the files of the new name.
+TEST(CardModesScenario, FileChangeOpensTheModesFilesUnderTheNewName) {
+  struct Case {
+    const char *name;
+    const char *modeKey;
+    const char *typed;  // keys that type and store one item
+    const char *dataFile;
+    std::string record;
+    int countRow;  // of "DATA ITEMS" on the home view
+  };
+  const Case cases[] = {
+      {"business cards", "F2", "type \"ACME\"\nkey F3\ntype \"ANN\"\nkey F4\n", "SUB/NEW.BSI",
+       record({"ACME", "ANN"}), 9},
+      {"memos", "F3", "type \"NOTE\"\nkey F4\n", "SUB/NEW.MEM", record({"NOTE"}), 7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    std::filesystem::create_directory(scenario.data() + "/SUB");
+    ScenarioResult result = scenario.run(std::string("key ") + c.modeKey + " F6\n" +
+                                         "type \"0\"\n"
+                                         "key BS BS BS BS BS BS BS\n"
+                                         "type \"SUB\\\\NEW\"\n"
+                                         "key Enter\n"
+                                         "expect " + std::to_string(c.countRow) +
+                                         " 4 \"DATA ITEMS          0\"\n"
+                                         "key F2\n" +
+                                         c.typed + kLeave);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(scenario.readFile(c.dataFile).substr(0, 384), c.record);
+    EXPECT_FALSE(scenario.exists(std::string(c.dataFile).substr(4)));
+  }
+}
+
+}  // namespace
