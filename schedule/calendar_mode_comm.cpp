@@ -10,15 +10,14 @@
 
 namespace {
 
-// The month offered is the first of the pair; PgUp or Up and PgDn or Down
-// page by one month within 1901 to 2099; Enter or Y takes it.
+// The month offered is the first of the pair, shown alone so that the
+// prompt below it covers no week; PgUp or Up and PgDn or Down page by one
+// month within 1901 to 2099; Enter or Y takes it.
 int pickMonth(int *year, int *month) {
-  const CalendarModeState kept = calendarMode;
   Date shown = monthOfPair(0);
   int result = -1;
   while (result < 0) {
-    setPairStart(shown);
-    drawMonthPair();
+    drawSingleMonth(shown);
     drawBox(279, 267, 545, 286, kCyan, 1);
     printAtPixel(308, 268, "CALENDAR", kWhite, kCyan);
     printAt(36, transmitPromptRow(), pickTexts.prompt, kWhite, kBlack);
@@ -36,7 +35,6 @@ int pickMonth(int *year, int *month) {
       stepMonths(&shown, 1);
     }
   }
-  calendarMode = kept;
   return result;
 }
 
@@ -60,6 +58,7 @@ int runCalendarDataCommunication() {
   hooks.print = printCalendar;
   const int result = dataCommunicationMenu(kModeCalendar, &hooks);
   if (result != kCommNothing) {
+    clearSelection();  // the exchange may change the months: nothing is kept
     const int next = leaveCalendarMode(kModeCalendar);
     if (next != 0) {
       return next;

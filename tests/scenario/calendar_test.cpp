@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"ToTheLastPair", "2099-09-20 10:00", "key PgDn", "[ 2099 - 11]", "[ 2099 - 12]"},
         // The clock cannot start before 1970: the date entry gets there.
         PageCase{"FirstPairStays", "1995-01-20 10:00",
-                 "key F1\ntype \"1901\"\nkey F5\ntype \"1\"\nkey F5\ntype \"1\"\nkey F5\nkey Left Up PgUp\nexpectcolour 360 224 4",
+                 "key F1\ntype \"1901\"\nkey F5\ntype \"1\"\nkey F5\ntype \"1\"\nkey F5\n"
+                 "key Left Up PgUp\nexpectcolour 360 224 4",
                  "[ 1901 - 1 ]", "[ 1901 - 2 ]"},
         PageCase{"BackToTheFirstPair", "1995-01-20 10:00",
                  "key F1\ntype \"1901\"\nkey F5\ntype \"2\"\nkey F5\ntype \"1\"\nkey F5\nkey PgUp", "[ 1901 - 1 ]",
@@ -280,6 +281,24 @@ TEST(CalendarScenario, AFileChangeThatCannotLoadKeepsTheOldCalendar) {
   ScenarioResult result = scenario.run(script, {}, "1995-01-10 09:00");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(scenario.readFile("PQDTOOL.CAL"), monthRecord(1995, 1, {2, 4}) + monthRecord(1995, 2) + kTrailer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CalendarScenario, TheMonthToTransmitIsShownAlone) {
+  Scenario scenario;
+  scenario.writeFile("PQDTOOL.CAL", monthRecord(1995, 2, {14}) + kTrailer);
+  // FUNCTION, 3 DATA COMMUNICATION, 1 TRANSMIT, 1 MONTH.
+  std::string script = std::string(kEnter) + "key F6\ntype \"3\"\ntype \"1\"\ntype \"1\"\n";
+  script += "expect 6 37 \"[ 1995 - 1 ]\"\nexpect 14 37 \"            \"\n";
+  script += "expect 20 36 \" TRANSMIT  ENTER(YES)/ESC(NO)\"\n";
+  // February 1995 starts on a Wednesday.
+  script += "key PgDn\nexpect 6 37 \"[ 1995 - 2 ]\"\n" + boxColour(6, 3, 14, 2) + "expect 18 37 \"                \"\n";
+  script += "key Esc\nexpect 6 37 \"[ 1995 - 1 ]\"\nexpect 14 37 \"[ 1995 - 2 ]\"\n" + std::string(kLeaveProgram);
+  ScenarioResult result = scenario.run(script, {}, "1995-01-10 09:00");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
 }  // namespace
