@@ -1,6 +1,6 @@
-// "3 DATA COMMUNICATION" in the Calendar: MONTH is picked by paging the
-// pair, and the mode is left for a receive or the all-data transmit that the
-// main loop runs.
+// "3 DATA COMMUNICATION" in the Calendar: MONTH (to transmit or to print)
+// is picked on the month shown alone, paged month by month, and the mode is
+// left for a receive or the all-data transmit that the main loop runs.
 #include "comm/data_comm.h"
 #include "frame/frame_state.h"
 #include "output/print.h"
