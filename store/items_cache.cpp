@@ -89,6 +89,11 @@ int storeWriteRecord(const void *source, int recordIndex, int count) {
   if (count < 0) {
     count = 0;
   }
+  // The record may be one that memory no longer names but the mark file,
+  // after a failed write of it, still does.
+  if (storeSyncFront() != 0) {
+    return -1;
+  }
   // The source may itself lie in the cache, in the page about to be replaced.
   uint8_t copy[kItemSize];
   std::memcpy(copy, source, count);

@@ -57,12 +57,12 @@ int compact(int handle) {
     highest = slot > highest ? slot : highest;
   }
   bool holes = highest >= count;  // a record above N: some slot below N is free
+  // The mark file on the disk must not name a slot that is about to be
+  // filled; written now, it names only records that stay where they are.
+  if (storeSyncFront() != 0) {
+    return -1;
+  }
   if (holes) {
-    // The mark file on the disk must not name a slot that is about to be
-    // filled; written now, it names only records that stay where they are.
-    if (storeWriteIndex() != 0) {
-      return -1;
-    }
     // The end record's slot is freed first, so that the end record is in
     // place before the mark file says the moves are done.
     if (map[count] != 0) {

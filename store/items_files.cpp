@@ -1,4 +1,5 @@
 // Opening, saving and closing a data set, and the test of a directory.
+#include <algorithm>
 #include <cstring>
 
 #include "frame/critical.h"
@@ -10,6 +11,18 @@
 uint8_t storeMarkImage[kMarkFileSize];
 
 namespace {
+
+// What the front of the mark file held after its last write that went
+// through, and how far from the start a write that did not may have changed
+// it.  A short write leaves the first part of the new front before the rest
+// of the old one; the next write of the front, though its count is smaller,
+// must cover those bytes again, or an index that is neither the old nor the
+// new one stays behind for the next load to take as an operation cut short.
+struct MarkFront {
+  uint8_t saved[kMarkFileSize];
+  int unsure = 0;  // bytes from the start that may be half new
+};
+MarkFront markFront;
 
 constexpr int kOpenErrorExit = 4;
 constexpr uint16_t kDisketteCountBits = 0x00C0;
@@ -143,6 +156,9 @@ int loadStore() {
   if (storeReadAt(store.markHandle, 0, storeMarkImage, kMarkFileSize, &got) != 0) {
     return -1;
   }
+  std::memset(storeMarkImage + got, 0, kMarkFileSize - got);
+  std::memcpy(markFront.saved, storeMarkImage, kMarkFileSize);
+  markFront.unsure = 0;
   uint32_t dataSize = 0;
   criticalErrorCode = -1;
   if (storeCheck(dosSeek(store.dataHandle, 0, kDosSeekEnd, &dataSize), kDiskRead) != 0) {
@@ -171,9 +187,38 @@ int storeWriteIndex() {
   storeMarkImage[0] = static_cast<uint8_t>(count & 0xFF);
   storeMarkImage[1] = static_cast<uint8_t>((count >> 8) & 0xFF);
   std::memcpy(storeMarkImage + 2, storeEntry(0), bytes);
+  // Past the new front the bytes go back to what they were before a failed
+  // write changed them; behind that the file has not been touched.
+  int length = std::max(2 + bytes, markFront.unsure);
+  std::memcpy(storeMarkImage + 2 + bytes, markFront.saved + 2 + bytes, length - (2 + bytes));
   // One write, so that a process killed meanwhile leaves the old front or
   // the new one, never half of each.
-  return storeWriteAt(itemStore.markHandle, 0, storeMarkImage, 2 + bytes);
+  int result = storeWriteAt(itemStore.markHandle, 0, storeMarkImage, length);
+  if (result == 0) {
+    std::memcpy(markFront.saved, storeMarkImage, length);
+    markFront.unsure = 0;
+    return 0;
+  }
+  // A write refused after part of it went through is as unsure as a short
+  // one.  The front that went through last is put back at once: a caller
+  // that undoes its operation writes a front of its own next, and that one,
+  // cut short by the same disk, would leave a third index, neither old nor
+  // new, that the next load might take for an operation cut short and
+  // finish over records that are still in use.
+  markFront.unsure = length;
+  if (storeWriteSilently(itemStore.markHandle, 0, markFront.saved, length) == 0) {
+    markFront.unsure = 0;
+  }
+  return result;
+}
+
+int storeSyncFront() {
+  int bytes = itemStore.itemCount * storeEntrySize();
+  uint8_t count[2] = {static_cast<uint8_t>(itemStore.itemCount & 0xFF),
+                      static_cast<uint8_t>((itemStore.itemCount >> 8) & 0xFF)};
+  bool same = markFront.unsure == 0 && std::memcmp(markFront.saved, count, 2) == 0 &&
+              std::memcmp(markFront.saved + 2, storeEntry(0), bytes) == 0;
+  return same ? 0 : storeWriteIndex();
 }
 
 int writeIndexFile() {

@@ -14,6 +14,9 @@ int storeCheck(int error, int kind);
 // disk: -2, as part of the bytes may have reached the file.
 int storeReadAt(int handle, uint32_t offset, void *buffer, int count, int *got);
 int storeWriteAt(int handle, uint32_t offset, const void *buffer, int count);
+// The same write for putting back what a reported failure changed: a
+// second message for one failure would tell the user nothing new.  0 or -1.
+int storeWriteSilently(int handle, uint32_t offset, const void *buffer, int count);
 // Files the store opens itself: 0, or the DOS error (not yet reported).
 int storeOpenReadWrite(const char *path, int *handle);
 void storeCloseHandle(int *handle);
@@ -49,6 +52,10 @@ int storeRefreshGroupHead(int position);
 // The mark file image: the count and the index as one write.
 extern uint8_t storeMarkImage[kMarkFileSize];
 int storeWriteIndex();
+// Writes the front when the file does not say what memory says (a write of
+// it failed since): until then a slot that memory takes for free may still
+// be named there.  0 in step, or the result of storeWriteIndex.
+int storeSyncFront();
 
 // An update passes through the slot behind the end record (N+1), so record
 // numbers up to the limit + 2 are sound while an operation is under way.

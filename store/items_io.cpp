@@ -65,6 +65,16 @@ int storeWriteAt(int handle, uint32_t offset, const void *buffer, int count) {
   return 0;
 }
 
+int storeWriteSilently(int handle, uint32_t offset, const void *buffer, int count) {
+  criticalErrorCode = -1;
+  if (dosSeek(handle, static_cast<int32_t>(offset), kDosSeekSet, nullptr) != kDosOk || criticalErrorCode != -1) {
+    return -1;
+  }
+  uint16_t written = 0;
+  int error = dosWrite(handle, buffer, static_cast<uint16_t>(count), &written);
+  return error == kDosOk && criticalErrorCode == -1 && written == count ? 0 : -1;
+}
+
 int storeOpenReadWrite(const char *path, int *handle) {
   criticalErrorCode = -1;
   return dosOpen(path, kDosReadWrite, handle);

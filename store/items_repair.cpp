@@ -264,6 +264,31 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
       }
       damaged = storeIsEndRecord(raw);
     }
+    // Numbers above the count mean an operation cut short, which the
+    // compaction below finishes over the slots the entries leave free.  Every
+    // operation writes a record whole before the mark file names it, so one
+    // that begins like the end record was written over later: the front was
+    // cut short itself and names the wrong records, and finishing would
+    // overwrite items that are still in use.  The pair is rebuilt instead.
+    // (An item's text end is followed by zeros: no item begins with eight
+    // blank bytes, plain or scrambled.)
+    uint8_t end[kItemSize];
+    storeMakeEndRecord(end);
+    if (store.secretSwitch != 0) {
+      scrambleRecords(store.scrambleKey, end, 1);
+    }
+    constexpr int kTellingBytes = 8;
+    for (int p = 0; p < count && !damaged; ++p) {
+      if (recordNumber(p) <= count) {
+        continue;
+      }
+      uint8_t raw[kItemSize];
+      int got = 0;
+      if (storeReadRaw(store.dataHandle, recordNumber(p) - 1, raw, &got) != 0) {
+        return -1;
+      }
+      damaged = std::memcmp(raw, end, kTellingBytes) == 0;
+    }
   }
 
   Records records;

@@ -1,0 +1,325 @@
+// Writes that keep failing: the n-th write of an operation, for n = 1, 2, 3
+// ... until the operation runs through, fails once or from then on, refused
+// or short (half the bytes reach the file), and the save and close that
+// follow meet the same disk.  Once the disk is sound again the data set
+// loads with every item that was stored before the operation, the one
+// operation at most lost, no item twice and nothing that was never stored;
+// and what that load left loads again without a repair.
+#include <algorithm>
+#include <iomanip>
+
+#include "function/file_names.h"
+#include "schedule/schedule_items.h"
+#include "tests/unit/store_fixture.h"
+
+namespace {
+
+using namespace storetest;
+
+const uint8_t kKey = 0x5B;
+
+struct Area {
+  const char *name;
+  int kind;
+  bool secret;
+  const char *data;
+  const char *mark;
+};
+
+struct WriteFault {
+  const char *name;
+  int error;
+  bool persistent;
+};
+
+const Area kAreas[] = {
+    {"telephone", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK"},
+    {"secret_telephone", kStoreCards, true, "PQD@SEC.TEL", "PQD@SEC.TMK"},
+    {"business_cards", kStoreBusinessCards, false, "PQDTOOL.BSI", "PQDTOOL.BMK"},
+    {"schedule", kStoreSchedule, false, "PQDTOOL.SCH", "PQDTOOL.SMK"},
+    {"secret_schedule", kStoreSchedule, true, "PQD@SEC.SCH", "PQD@SEC.SMK"},
+};
+
+const WriteFault kWriteFaults[] = {
+    {"full once", kFaultShortWrite, false},
+    {"full from then on", kFaultShortWrite, true},
+    {"refused once", kDosAccessDenied, false},
+    {"refused from then on", kDosAccessDenied, true},
+};
+
+enum Operation { kAppend, kUpdate, kDelete, kSaveAfterDelete, kDeleteUnmarked };
+const char *const kOperationNames[] = {"append", "update", "delete", "save after a delete", "delete unmarked"};
+
+// Items are named so that the display order differs from the file order;
+// every other one is marked.  Business cards share their employers.
+std::string cardText(const Area &area, int i) {
+  std::string name = "N" + std::to_string(10 + 3 * i);
+  return area.kind == kStoreBusinessCards ? std::string(1, static_cast<char>('A' + i % 2)) + "|" + name
+                                          : name + "|555";
+}
+
+class StoreWriteFaultTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    resetDataSetNames();
+  }
+
+  // A saved data set of `count` items whose records lie in the reverse of
+  // their display order.
+  void putDataSet(const Area &area, int count) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+      texts.push_back(area.kind == kStoreSchedule ? "ITEM" + std::to_string(10 + i) : cardText(area, i));
+    }
+    std::vector<std::string> inFile(texts.rbegin(), texts.rend());
+    Bytes data = join({records(inFile), endRecord(area.secret ? kKey : 0xFF)});
+    if (area.secret) {
+      data = scrambled(data, kKey);
+    }
+    put(area.data, data);
+    if (area.kind == kStoreSchedule) {
+      std::vector<Key> keys;
+      for (int i = 0; i < count; ++i) {
+        keys.push_back(Key{95, 5, static_cast<uint8_t>(1 + 2 * i), static_cast<uint16_t>(count - i)});
+      }
+      Bytes mark = scheduleMark(keys);
+      for (int i = 0; i < count; i += 2) {
+        mark[2 + 12 * i + 9] = 1;
+      }
+      put(area.mark, mark);
+      return;
+    }
+    std::vector<int> order(count);
+    for (int i = 0; i < count; ++i) {
+      order[i] = i;
+    }
+    // Business cards: employer first, so the order is A's then B's.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cardText(area, a) < cardText(area, b); });
+    std::vector<uint16_t> words;
+    for (size_t p = 0; p < order.size(); ++p) {
+      int i = order[p];
+      bool head = area.kind == kStoreBusinessCards && (p == 0 || cardText(area, order[p - 1])[0] != cardText(area, i)[0]);
+      words.push_back(static_cast<uint16_t>((count - i) | (i % 2 == 0 ? kMark : 0) | (head ? kHead : 0)));
+    }
+    put(area.mark, markFile(words));
+  }
+
+  int openArea(const Area &area) {
+    setSecretSwitch(area.secret ? 1 : 0);
+    setScrambleKey(kKey);
+    return open(area.kind, area.data, area.mark);
+  }
+
+  // An item as the user knows it: its text, its mark and, in the Schedule,
+  // its date, times and alarm.
+  std::vector<std::string> storedItems() {
+    std::vector<std::string> out;
+    for (int p = 0; p < itemStore.itemCount; ++p) {
+      uint8_t copy[384];
+      EXPECT_EQ(readItem(copy, recordNumber(p) - 1, 384), 0);
+      std::ostringstream item;
+      item << std::string(reinterpret_cast<char *>(copy), textLength(copy, 0)) << " mark " << markFlag(p);
+      if (itemStore.kind == kStoreSchedule) {
+        const uint8_t *key = scheduleKeyAddress(p);
+        for (int b = 0; b < 9; ++b) {
+          item << ' ' << std::hex << std::setw(2) << std::setfill('0') << int(key[b]);
+        }
+      }
+      out.push_back(item.str());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // The operation, then the save and the close of the mode, all on the
+  // same disk.
+  void run(const Area &area, Operation operation, const WriteFault *fault, int n) {
+    ItemBuffer fresh = buffer(area.kind == kStoreBusinessCards ? "A|N11" : "N11|777");
+    ItemBuffer changed = buffer(area.kind == kStoreBusinessCards ? "B|N99" : "N99|777");
+    bool schedule = area.kind == kStoreSchedule;
+    if (schedule) {
+      fresh = buffer("NEW ITEM");
+      changed = buffer("CHANGED ITEM");
+    }
+    ScheduleItem values;
+    values.date = Date{1995, 5, 4};
+    values.times.startHour = 9;
+    values.times.startMinute = 30;
+    // The last position names record 1: the last record moves into its slot.
+    const int last = itemStore.itemCount - 1;
+    if (operation == kSaveAfterDelete) {
+      ASSERT_EQ(deleteItem(last), 0);
+    }
+    if (fault != nullptr) {
+      dosAddFault("*", kDosOpWrite, n, fault->error, fault->persistent);
+    }
+    LineLengths lines{};
+    switch (operation) {
+      case kAppend:
+        if (schedule) {
+          insertScheduleItem(&fresh, &lines, values);
+        } else {
+          appendItem(&fresh, 1, kCardItemLimit);
+        }
+        break;
+      case kUpdate:
+        if (schedule) {
+          ScheduleKey key = scheduleKeyAt(0);
+          values.record = static_cast<int16_t>(keyRecordNumber(key) - 1);
+          values.keyIndex = 0;
+          values.date = Date{1995, 6, 1};
+          updateScheduleItem(&changed, &lines, values);
+        } else {
+          updateItem(&changed, 0, 0);
+        }
+        break;
+      case kDelete:
+        deleteItem(last);
+        break;
+      case kSaveAfterDelete:
+        break;
+      case kDeleteUnmarked:
+        if (schedule) {
+          deleteUnmarkedScheduleItems(Date{1999, 12, 31});
+        } else {
+          deleteUnmarkedItems();
+        }
+        break;
+    }
+    saveStore();
+    closeStore();
+  }
+};
+
+TEST_F(StoreWriteFaultTest, EveryFailingWriteKeepsTheStoredItems) {
+  const int kSizes[] = {1, 6, 40};
+  for (const Area &area : kAreas) {
+    for (int count : kSizes) {
+      for (int op = kAppend; op <= kDeleteUnmarked; ++op) {
+        const Operation operation = static_cast<Operation>(op);
+        // The reference: the same operation on a sound disk.
+        putDataSet(area, count);
+        ASSERT_GE(openArea(area), 0);
+        const std::vector<std::string> before = storedItems();
+        if (operation == kSaveAfterDelete) {
+          ASSERT_EQ(deleteItem(count - 1), 0);
+        }
+        const std::vector<std::string> start = operation == kSaveAfterDelete ? storedItems() : before;
+        closeStore();
+        putDataSet(area, count);
+        ASSERT_GE(openArea(area), 0);
+        run(area, operation, nullptr, 0);
+        dosClearFaults();
+        ASSERT_GE(openArea(area), 0);
+        const std::vector<std::string> done = storedItems();
+        closeStore();
+        // An append whose record was written but not its entry is finished by
+        // the load, as after a crash, without the mark it was to have.
+        std::vector<std::string> adopted = done;
+        for (std::string &item : adopted) {
+          size_t mark = item.find(" mark 1");
+          if (std::count(start.begin(), start.end(), item) == 0 && operation == kAppend && mark != std::string::npos) {
+            item.replace(mark, 7, " mark 0");
+          }
+        }
+        std::sort(adopted.begin(), adopted.end());
+        if (operation == kAppend || operation == kUpdate || operation == kDelete) {
+          ASSERT_NE(done, start) << area.name << ' ' << kOperationNames[op];
+        }
+        for (const WriteFault &fault : kWriteFaults) {
+          bool metFault = true;
+          for (int n = 1; metFault && n < 200; ++n) {
+            SCOPED_TRACE(std::string(area.name) + ", " + std::to_string(count) + " items, " +
+                         kOperationNames[op] + ", " + fault.name + ", write " + std::to_string(n));
+            putDataSet(area, count);
+            ASSERT_GE(openArea(area), 0);
+            takeBoxes();
+            run(area, operation, &fault, n);
+            metFault = takeBoxes() != 0;
+            dosClearFaults();
+            ASSERT_GE(openArea(area), 0);
+            const std::vector<std::string> after = storedItems();
+            EXPECT_TRUE(after == start || after == done || after == adopted)
+                << "holds " << ::testing::PrintToString(after) << "\nbefore " << ::testing::PrintToString(start)
+                << "\nor after " << ::testing::PrintToString(done);
+            closeStore();
+            takeBoxes();
+            ASSERT_GE(openArea(area), 0);
+            EXPECT_EQ(itemStore.repaired, 0) << "the load before left a pair that needs repair";
+            EXPECT_EQ(storedItems(), after);
+            closeStore();
+            if (HasFailure()) {
+              return;
+            }
+          }
+          EXPECT_FALSE(metFault) << "the operation never ran through";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The case that showed the fault: one saved item in the secret area, then a
+// disk that stays full from the third write of an append of an item that
+// sorts before it.  The front of the mark file and its undo were both cut
+// short, and the load took what they left for a delete cut short.
+TEST_F(StoreWriteFaultTest, AppendOnAFullDiskKeepsTheSavedItem) {
+  setSecretSwitch(1);
+  setScrambleKey(kKey);
+  put("PQD@SEC.TEL", scrambled(join({record("XAVER"), endRecord(kKey)}), kKey));
+  put("PQD@SEC.TMK", markFile({1}));
+  ASSERT_GE(open(kStoreCards, "PQD@SEC.TEL", "PQD@SEC.TMK"), 0);
+  ASSERT_EQ(dosAddFaults("*:write:3:full:persist"), 0);
+  EXPECT_EQ(append("BERT"), -1);
+  saveStore();
+  closeStore();
+  dosClearFaults();
+  takeBoxes();
+  ASSERT_GE(open(kStoreCards, "PQD@SEC.TEL", "PQD@SEC.TMK"), 0);
+  // The record of BERT was whole before the writes began to fail, so the
+  // load may finish the append as after a crash.
+  std::vector<std::string> items = shown();
+  EXPECT_TRUE(items == std::vector<std::string>{"XAVER"} || items == (std::vector<std::string>{"BERT", "XAVER"}))
+      << ::testing::PrintToString(items);
+  EXPECT_EQ(takeBoxes(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the old undo left on the disk in that case: the mark file names the
+// second record only, which is the front of an end record over the tail of
+// BERT.  That is no operation cut short: the load keeps XAVER.
+TEST_F(StoreWriteFaultTest, AFrontCutShortIsNotFinishedOverItems) {
+  for (bool secret : {false, true}) {
+    SCOPED_TRACE(secret ? "secret area" : "open area");
+    const uint8_t last = secret ? kKey : 0xFF;
+    Bytes end = endRecord(last);
+    Bytes bert = record("BERT");
+    Bytes xaver = record("XAVER");
+    if (secret) {
+      end = scrambled(end, kKey);
+      bert = scrambled(bert, kKey);
+      xaver = scrambled(xaver, kKey);
+    }
+    Bytes torn = bert;
+    std::copy(end.begin(), end.begin() + 192, torn.begin());
+    put("PQD@SEC.TEL", join({xaver, torn, end}));
+    put("PQD@SEC.TMK", markFile({2}));
+    setSecretSwitch(secret ? 1 : 0);
+    setScrambleKey(kKey);
+    takeBoxes();
+    ASSERT_GE(open(kStoreCards, "PQD@SEC.TEL", "PQD@SEC.TMK"), 0);
+    EXPECT_EQ(shown(), std::vector<std::string>{"XAVER"});
+    EXPECT_NE(itemStore.repaired & kRepairRebuilt, 0);
+    closeStore();
+  }
+}
+
+}  // namespace
