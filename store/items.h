@@ -123,7 +123,9 @@ int readIndexFile();
 int readScheduleIndexFile();
 // The count and the index to the front of the mark file in one write (the
 // entry size follows the kind).  A short write is "DISK FULL !!" and gives
-// -2: the front may then be half new.
+// -2.  After any failure the front that went through last is written back at
+// once over what the failure may have touched; until a front goes through,
+// record writes first try the front again and fail with it.
 int writeIndexFile();
 int writeScheduleIndexFile();
 // End record, compaction when items were deleted, mark file, then both files
