@@ -237,6 +237,12 @@ int saveStore() {
     store.modifiedCount = 0;
     return 0;
   }
+  // A front that failed before goes first: until it is written the end
+  // record's slot may still be named in the mark file.  When it fails again
+  // (shown once), the rest waits for the next save.
+  if (storeSyncFront() != 0) {
+    return -1;
+  }
   int result = writeEndRecord(store.itemCount);
   if (store.modifiedCount > 0) {
     if (compactDataFile(store.dataHandle) != 0) {
