@@ -1,0 +1,176 @@
+// The host's device failing under a whole exchange: no such device, one held
+// by another program, and one that goes away in the middle.  Each ends the
+// transmit or the receive with its message, never a hang, and the items
+// taken before it stay stored.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/receive.h"
+#include "comm/serial_driver.h"
+#include "comm/transmit.h"
+#include "frame/frame_state.h"
+#include "function/file_names.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/serial.h"
+#include "schedule/calendar_file.h"
+#include "tests/unit/store_fixture.h"
+
+namespace {
+
+struct Shown {
+  std::string text, detail;
+};
+std::vector<Shown> portMessages;
+void noteMessage(const char *text, const char *detail) { portMessages.push_back({text, detail}); }
+// The program's Esc check, which is also what pumps the host while it waits.
+int escapeAsked() { return biosKeyAvailable() && biosReadKeystroke().character == 0x1B ? 1 : 0; }
+
+// Idle polls let time pass, no faster than real time while a device is open,
+// as the headless host does.
+void pacedPump(bool idle) {
+  if (idle) {
+    clockTryAdvanceTick();
+  }
+}
+const HostOps kPacedHost = {pacedPump, nullptr, nullptr};
+
+class PortFailureTest : public storetest::StoreTest {
+ protected:
+  void SetUp() override {
+    storetest::StoreTest::SetUp();
+    resetClock();
+    clockUseVirtual(2026, 12, 24, 10, 0);
+    resetSerialPorts();
+    resetSerialDriver();
+    resetTransmit();
+    resetReceive();
+    resetCalendarFile();
+    resetDataSetNames();
+    portMessages.clear();
+    exchangeReporting = ExchangeReporting{};
+    exchangeReporting.message = noteMessage;
+    exchangeReporting.cancelRequested = escapeAsked;
+    hostInstall(&kPacedHost);
+    ASSERT_GE(open(), 0);
+    ASSERT_GE(append("ADAMS|123"), 0);
+    ASSERT_GE(append("BAKER|456"), 0);
+  }
+  void TearDown() override {
+    hostInstall(nullptr);
+    exchangeReporting = ExchangeReporting{};
+    resetSerialDriver();
+    resetSerialPorts();
+    storetest::StoreTest::TearDown();
+  }
+};
+
+TEST_F(PortFailureTest, DeviceThatCannotBeHadEndsTheTransmitWithItsMessage) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  int holder = ::open(name, O_RDWR | O_NOCTTY);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);  // another program has it
+  struct Case {
+    std::string path;
+    const char *text;
+  } cases[] = {{"/dev/pqd-no-such-port", "NO SUCH PORT !  "}, {name, "PORT IN USE !   "}};
+  for (const Case &c : cases) {
+    portMessages.clear();
+    serialSetDevicePath(kSerialCom1, c.path.c_str());
+    EXPECT_EQ(transmitModeItems(kModeTelephone), -1) << c.path;
+    ASSERT_EQ(portMessages.size(), 1u) << c.path;
+    EXPECT_EQ(portMessages[0].text, c.text);
+    EXPECT_EQ(portMessages[0].detail, c.path);
+    EXPECT_FALSE(serialPortAnyOpen());
+  }
+  close(holder);
+  close(slave);
+  close(master);
+}
+
+TEST_F(PortFailureTest, AdapterPulledDuringTheTransmit) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  serialSetDevicePath(kSerialCom1, name);
+  // The organizer answers the call, takes the first item and then the
+  // cable goes.
+  std::thread organizer([master] {
+    std::string heard;
+    char buffer[256];
+    bool answered = false;
+    for (int i = 0; i < 5000; ++i) {
+      struct pollfd fd = {master, POLLIN, 0};
+      if (poll(&fd, 1, 1) > 0) {
+        ssize_t count = read(master, buffer, sizeof buffer);
+        if (count > 0) heard.append(buffer, static_cast<size_t>(count));
+      }
+      if (!answered && heard.find("\r\n") != std::string::npos) {
+        answered = write(master, "\x11", 1) == 1;
+      }
+      if (answered && heard.find(":00000001FF") != std::string::npos) {
+        break;
+      }
+    }
+    close(master);
+  });
+  EXPECT_EQ(transmitModeItems(kModeTelephone), -1);
+  organizer.join();
+  ASSERT_FALSE(portMessages.empty());
+  EXPECT_EQ(portMessages.back().text, "PORT LOST !     ");
+  EXPECT_EQ(portMessages.back().detail, name);
+  EXPECT_FALSE(serialPortAnyOpen());
+}
+
+TEST_F(PortFailureTest, AdapterPulledDuringTheReceiveKeepsWhatWasStored) {
+  closeStore();
+  std::remove((root / "PQDTOOL.TEL").c_str());
+  std::remove((root / "PQDTOOL.TMK").c_str());
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  serialSetDevicePath(kSerialCom1, name);
+  // One telephone item, acknowledged, then the cable goes.
+  std::thread organizer([master] {
+    usleep(50000);
+    std::string heard;
+    char buffer[64];
+    if (write(master, "\r\n", 2) != 2) return;
+    for (int i = 0; i < 5000 && heard.find('\x11') == std::string::npos; ++i) {
+      struct pollfd fd = {master, POLLIN, 0};
+      if (poll(&fd, 1, 1) > 0 && read(master, buffer, 1) == 1) heard += buffer[0];
+    }
+    const char *item = ":0200000290006C:048000004A4F484E4D:00000001FF";
+    if (write(master, item, std::strlen(item)) < 0) return;
+    for (int i = 0; i < 5000 && heard.find('#') == std::string::npos; ++i) {
+      struct pollfd fd = {master, POLLIN, 0};
+      if (poll(&fd, 1, 1) > 0 && read(master, buffer, 1) == 1) heard += buffer[0];
+    }
+    close(master);
+  });
+  frameState.currentMode = kModeTelephone;
+  EXPECT_EQ(runReceive(), -1);
+  organizer.join();
+  ASSERT_FALSE(portMessages.empty());
+  EXPECT_EQ(portMessages.back().text, "PORT LOST !     ");
+  EXPECT_FALSE(serialPortAnyOpen());
+  ASSERT_GE(open(), 0);
+  EXPECT_EQ(itemStore.itemCount, 1);
+}
+
+}  // namespace
