@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -171,6 +172,45 @@ TEST_F(PortFailureTest, AdapterPulledDuringTheReceiveKeepsWhatWasStored) {
   EXPECT_FALSE(serialPortAnyOpen());
   ASSERT_GE(open(), 0);
   EXPECT_EQ(itemStore.itemCount, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole program, headless: a transmit on a port that does not exist
+// ends, and the program goes on to wait for its next key (the script has
+// none: exit code 3), with the items where they were.
+TEST(PortFailureProgram, TransmitOnAMissingPortEndsAndTheProgramGoesOn) {
+  char pattern[] = "/tmp/pqd-port-failure-XXXXXX";
+  std::string root = mkdtemp(pattern);
+  storetest::Bytes data = storetest::join({storetest::records({"ADAMS|123"}), storetest::endRecord()});
+  storetest::Bytes marks = storetest::markFile({1});
+  for (const auto &f : {std::make_pair(std::string("/PQDTOOL.TEL"), &data), std::make_pair(std::string("/PQDTOOL.TMK"), &marks)}) {
+    FILE *out = std::fopen((root + f.first).c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(f.second->data(), 1, f.second->size(), out);
+    std::fclose(out);
+  }
+  std::string script = root + "/script.txt";
+  FILE *file = std::fopen(script.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  // TELEPHONE, FUNCTION, DATA COMMUNICATION, TRANSMIT, MODE DATA ITEMS, yes;
+  // then the mode screen is back.
+  std::fputs("key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"2\"\nkey Enter\n"
+             "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\ntext\n",
+             file);
+  std::fclose(file);
+  std::string command = std::string(PQDTOOL_PATH) + " --headless --script " + script + " --data " + root +
+                        " --com1 /dev/pqd-no-such-port > " + root + "/out.txt 2>&1";
+  int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  FILE *in = std::fopen((root + "/PQDTOOL.TEL").c_str(), "rb");
+  std::fseek(in, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(in), static_cast<long>(data.size()));
+  std::fclose(in);
+  std::system(("rm -rf " + root).c_str());
 }
 
 }  // namespace
