@@ -541,7 +541,9 @@ TEST(ScheduleScenario, DateTimeWithNothingTypedSelectsTheDateEntered) {
                                        row(7, 1, "SUN 14") + colour(10, 208, 4) +
                                        // Esc in a later entry keeps the date
                                        "key F5\ntype \"2028\"\nkey F5\ntype \"2\"\nkey F5\nkey F5\nkey F5\n" +
-                                       "key Esc\n" + row(6, 47, "2027 -  3 - 15 (MON)") + kLeave);
+                                       "key Esc\n" + row(6, 47, "2027 -  3 - 15 (MON)") +
+                                       // Shift+F1 asks for a date too, in the IN state as well
+                                       "key F2 S-F1\n" + row(7, 35, " YEAR") + "key Esc\n" + kLeave);
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
