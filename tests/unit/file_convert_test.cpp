@@ -300,6 +300,19 @@ TEST_F(FileConvertTest, EscEndsAnImportAfterTheLineInHand) {
   EXPECT_EQ(lastResult.cancelled, 1);
 }
 
+TEST_F(FileConvertTest, AReadErrorIsFileErrorAndKeepsTheItemsBeforeIt) {
+  openTelephone();
+  // Lines of 3 bytes in a file longer than one read of the reader.
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "A" + std::to_string(i % 10) + "\n";
+  dosAddFaults("IN.PRN:read:2:denied");
+  EXPECT_EQ(import(text, kModeTelephone, telephoneDefaults()), -1);
+  dosClearFaults();
+  EXPECT_EQ(messages, (std::vector<std::pair<int, int>>{{kConvertFileError, 0}}));
+  EXPECT_GT(itemStore.itemCount, 0);
+  EXPECT_LT(itemStore.itemCount, 2000);
+}
+
 TEST_F(FileConvertTest, ImportOfAMissingFileIsNotFound) {
   openTelephone();
   ConvertResult result;

@@ -162,6 +162,19 @@ TEST_F(PrintTest, APrinterNotReadyWaitsAndEscCancelsWithoutOutput) {
                 blank(4));
 }
 
+TEST_F(PrintTest, APrinterThatKeepsRefusingBytesCanBeCancelled) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  openTelephone();
+  append("ADAMS|1");
+  // A device that opens but takes no byte: every failed try asks for Esc.
+  printerSetTarget("/dev/full");
+  cancelAfter = 3;
+  EXPECT_EQ(printCardItems(kModeTelephone, nullptr, 0, 0), -1);
+  EXPECT_EQ(cancelAfter, -1);
+}
+
 class SchedulePrintTest : public PrintTest {
  protected:
   void SetUp() override {
