@@ -111,6 +111,9 @@ int chooseField() {
 }
 
 void drawGroupRow(int g, int background) {
+  if (g < screen.top || g >= screen.top + rows() || g >= valueGroupCount()) {
+    return;  // not on the list as it stands
+  }
   const int row = 4 + g - screen.top;
   drawBox(7, cellBottom(row), 273, cellBottom(row) + 13, background, 1);
   uint8_t value[kItemSize];

@@ -404,3 +404,50 @@ TEST(CardModesScenario, FileChangeOpensTheModesFilesUnderTheNewName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BusinessCardScenario, MultipleEditGroupListScrollsByALineAndByAPage) {
+  Scenario scenario;
+  std::vector<std::string> records;
+  std::vector<int> order;
+  for (int i = 0; i < 40; ++i) {
+    char employer[16];
+    std::snprintf(employer, sizeof employer, "FIRM%02d", i);
+    records.push_back(record({employer, "X"}));
+    order.push_back(kHead | (i + 1));
+  }
+  writeCards(scenario, records, order);
+  std::string down16;
+  for (int i = 0; i < 16; ++i) {
+    down16 += "key S-Down\n";
+  }
+  ScenarioResult result = scenario.run("key F2 F2 F6\ntype \"2\"\nkey F4\n" + down16 +
+                                       "expect 20 2 \"FIRM16\"\n"
+                                       "expectcolour 20 60 4\n"
+                                       "key S-Down\n"
+                                       "expect 4 2 \"FIRM01\"\n"
+                                       "expect 20 2 \"FIRM17\"\n"
+                                       "expect 6 36 \"FIRM17\"\n"
+                                       "key S-PgDn\n"
+                                       "# the row that left the list is not drawn over the title\n"
+                                       "expectpx 24 296 \" I N D E X   \"\n"
+                                       "expect 6 36 \"FIRM34\"\n"
+                                       "expect 20 2 \"FIRM34\"\n"
+                                       "expectcolour 20 60 4\n"
+                                       "expectcolour 20 74 0\n"
+                                       "key S-PgDn\n"
+                                       "expect 6 36 \"FIRM39\"\n"
+                                       "expect 4 2 \"FIRM23\"\n"
+                                       "key S-PgUp\n"
+                                       "expect 6 36 \"FIRM22\"\n"
+                                       "expect 4 2 \"FIRM06\"\n"
+                                       "key S-PgUp S-PgUp\n"
+                                       "expect 6 36 \"FIRM00\"\n"
+                                       "expect 4 2 \"FIRM00\"\n"
+                                       "key Esc\n" +
+                                       kLeave);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+}  // namespace
