@@ -102,9 +102,7 @@ TEST_F(ExchangePtyTest, ModeDataItemsGoToTheOrganizer) {
   std::string got = (root / "got.txt").string();
   Organizer organizer(link, {"--out", got, "--timeout", "20"});
   // TELEPHONE, FUNCTION, DATA COMMUNICATION, TRANSMIT, MODE DATA ITEMS, yes.
-  int code = runPqdtool("key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"2\"\nkey Enter\n"
-                        "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n",
-                        link);
+  int code = runPqdtool("key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"2\"\nkey Enter\n", link);
   EXPECT_EQ(organizer.wait(), 0) << read((root / "out.txt").string());
   EXPECT_EQ(read(got), "T ADAMS\\x0A123\nT * BAKER\\x0A456\n");
   EXPECT_NE(code, 2) << read((root / "out.txt").string());
@@ -124,6 +122,35 @@ TEST_F(ExchangePtyTest, ReceivedItemsLandInTheirFiles) {
   EXPECT_EQ(get("PQDTOOL.TMK"), storetest::markFile({1 | storetest::kMark}));
   EXPECT_EQ(get("PQDTOOL.MEM"), storetest::join({storetest::records({"A MEMO"}), storetest::endRecord()}));
   EXPECT_EQ(get("PQDTOOL.SCH"), storetest::join({storetest::records({"XMAS"}), storetest::endRecord()}));
+}
+
+TEST_F(ExchangePtyTest, SelectedItemsAndAllData) {
+  put("PQDTOOL.TEL", storetest::join({storetest::records({"ADAMS|1", "BAKER|2", "CLARK|3"}), storetest::endRecord()}));
+  put("PQDTOOL.TMK", storetest::markFile({1, 2, 3}));
+  put("PQDTOOL.MEM", storetest::join({storetest::records({"NOTE"}), storetest::endRecord()}));
+  put("PQDTOOL.MMK", storetest::markFile({1}));
+  std::string link = (root / "organizer").string();
+  {
+    // SET (F4 on the third page of the key bar) on the first and the third
+    // item, then Enter.
+    std::string got = (root / "selected.txt").string();
+    Organizer organizer(link, {"--out", got, "--timeout", "20"});
+    runPqdtool("key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"1\"\nkey F9\nkey F4\nkey S-Down\nkey S-Down\n"
+               "key F4\nkey Enter\n",
+               link);
+    EXPECT_EQ(organizer.wait(), 0) << read((root / "out.txt").string());
+    EXPECT_EQ(read(got), "T ADAMS\\x0A1\nT CLARK\\x0A3\n");
+  }
+  {
+    // ALL DATA ITEMS runs from the main loop.  (The exchange reads the
+    // keyboard for Esc, so the script ends with the choice.)
+    std::string got = (root / "all.txt").string();
+    Organizer organizer(link, {"--out", got, "--timeout", "20"});
+    int code = runPqdtool("key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"3\"\nkey Enter\n", link);
+    EXPECT_EQ(organizer.wait(), 0) << read((root / "out.txt").string());
+    EXPECT_EQ(read(got), "T ADAMS\\x0A1\nT BAKER\\x0A2\nT CLARK\\x0A3\nM NOTE\n");
+    EXPECT_NE(code, 2) << read((root / "out.txt").string());
+  }
 }
 
 }  // namespace
