@@ -445,6 +445,41 @@ TEST_F(ExchangeTest, ReceiveEndings) {
   }
 }
 
+TEST_F(ExchangeTest, ReceiveStopsAtADiskErrorAndKeepsWhatWasStored) {
+  sim::Config config;
+  config.items = {sim::textItem(sim::kTelephone, "A\n1"), sim::textItem(sim::kTelephone, "B\n2"),
+                  sim::textItem(sim::kTelephone, "C\n3")};
+  // The second item's first write (its new end record) is cut short.
+  dosAddFault("PQDTOOL.TEL", kDosOpWrite, 3, kFaultShortWrite, false);
+  VirtualOrganizer peer(kSerialCom1, sim::Role::Sender, config);
+  pressKeyAtTick(clockTicks() + 300, kEsc);  // for the message box
+  frameState.currentMode = kModeTelephone;
+  EXPECT_EQ(runReceive(), -1);
+  EXPECT_EQ(static_cast<char>(peer.organizer.heard.back()), '!');
+  EXPECT_EQ(peer.organizer.stats.itemsSent, 1) << "only what was stored was acknowledged";
+  dosClearFaults();
+  ASSERT_GE(open(), 0);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"A|1"}));
+  closeStore();
+}
+
+TEST_F(ExchangeTest, ReceiveInsideTheSecretAreaGoesToTheSecretFiles) {
+  const uint8_t days[4] = {0, 0, 0, 1};
+  sim::Config config;
+  config.items = {sim::textItem(sim::kTelephone, "SMITH\n555"), sim::calendarItem(2026, 12, days)};
+  setSecretSwitch(1);
+  setScrambleKey(0x5D);
+  VirtualOrganizer peer(kSerialCom1, sim::Role::Sender, config);
+  frameState.currentMode = kModeTelephone;
+  EXPECT_EQ(runReceive(), 0);
+  setSecretSwitch(0);
+  EXPECT_FALSE(exists("PQDTOOL.TEL"));
+  EXPECT_EQ(get("PQD@SEC.TEL"),
+            storetest::scrambled(storetest::join({storetest::records({"SMITH|555"}), storetest::endRecord(0x5D)}),
+                                 0x5D));
+  EXPECT_TRUE(exists("PQDTOOL.CAL")) << "one calendar serves both areas";
+}
+
 TEST_F(ExchangeTest, RoundTripGivesTheSameFiles) {
   // Items in the order their files keep them, so that receiving them back
   // in that order gives the same records.
