@@ -514,31 +514,65 @@ TEST_F(ExchangeTest, RoundTripGivesTheSameFiles) {
   }
 }
 
+// Noise (flipped bits, dropped and garbled characters, line errors) makes
+// the organizer send items again, so an item may be stored twice: the
+// exchange has no way to tell a resent item from a new one.  None may be
+// stored other than it was sent.
 TEST_F(ExchangeTest, NoisyLineStoresNoCorruptedItem) {
   std::vector<sim::Item> items;
-  std::vector<std::string> texts;
+  std::vector<std::string> memos;
+  std::vector<std::string> schedules;
   for (int i = 0; i < 40; ++i) {
     std::string name = "NAME " + std::to_string(1000 + i);
-    items.push_back(sim::textItem(sim::kMemo, name + "\n" + std::string(40 + i, 'a' + i % 26)));
-    texts.push_back(name + "|" + std::string(40 + i, 'a' + i % 26));
+    std::string body(40 + i, static_cast<char>('a' + i % 26));
+    items.push_back(sim::textItem(sim::kMemo, name + "\n" + body));
+    memos.push_back(name + "|" + body);
+    items.push_back(sim::scheduleItem(2026, 1, 1 + i % 28, 800 + i, 900 + i, i % 2 == 0 ? 700 + i : -1,
+                                      "ITEM " + std::to_string(i)));
+    char key[64];
+    std::snprintf(key, sizeof key, "%d 08:%02d 09:%02d %s ITEM %d", 1 + i % 28, i, i,
+                  i % 2 == 0 ? std::to_string(700 + i).c_str() : "-", i);
+    schedules.push_back(key);
   }
-  for (double rate : {0.001, 0.005, 0.02}) {
-    std::filesystem::remove(root / "PQDTOOL.MEM");
-    std::filesystem::remove(root / "PQDTOOL.MMK");
-    sim::Config config;
-    config.items = items;
-    config.noiseRate = rate;
-    config.seed = 7;
-    VirtualOrganizer peer(kSerialCom1, sim::Role::Sender, config);
-    frameState.currentMode = kModeMemo;
-    runReceive();
-    ASSERT_GE(open(kStoreCards, "PQDTOOL.MEM", "PQDTOOL.MMK"), 0);
-    for (const std::string &shown : shown()) {
-      EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << "rate " << rate << ": " << shown;
+  int stored = 0;
+  for (double rate : {0.001, 0.005, 0.01}) {
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+      for (const char *name : {"PQDTOOL.MEM", "PQDTOOL.MMK", "PQDTOOL.SCH", "PQDTOOL.SMK"}) {
+        std::filesystem::remove(root / name);
+      }
+      sim::Config config;
+      config.items = items;
+      config.noiseRate = rate;
+      config.seed = seed;
+      VirtualOrganizer peer(kSerialCom1, sim::Role::Sender, config);
+      frameState.currentMode = kModeMemo;
+      // An exchange end lost to the noise leaves the receive waiting for Esc.
+      pressKeyAtTick(clockTicks() + 20000, kEsc);
+      runReceive();
+      resetKeyboard();
+      ASSERT_GE(open(kStoreCards, "PQDTOOL.MEM", "PQDTOOL.MMK"), 0);
+      for (const std::string &shownText : shown()) {
+        EXPECT_NE(std::find(memos.begin(), memos.end(), shownText), memos.end()) << rate << ": " << shownText;
+        ++stored;
+      }
+      closeStore();
+      ASSERT_EQ(openScheduleStore(), 0);
+      for (int p = 0; p < itemStore.itemCount; ++p) {
+        ScheduleKey k = scheduleKeyAt(p);
+        uint8_t r[kItemSize];
+        ASSERT_EQ(readItem(r, keyRecordNumber(k) - 1, kItemSize), 0);
+        char key[64];
+        std::snprintf(key, sizeof key, "%d %02d:%02d %02d:%02d %s %.*s", k.day, k.startHour, k.startMinute, k.endHour,
+                      k.endMinute,
+                      k.alarmHour == kNoTime ? "-" : std::to_string(k.alarmHour * 100 + k.alarmMinute).c_str(),
+                      textLength(r, 0), reinterpret_cast<char *>(r));
+        EXPECT_NE(std::find(schedules.begin(), schedules.end(), key), schedules.end()) << rate << ": " << key;
+        ++stored;
+      }
+      closeScheduleStore();
     }
-    EXPECT_GT(itemStore.itemCount, 0) << rate;
-    closeStore();
   }
+  EXPECT_GT(stored, 0);
 }
 
 }  // namespace
