@@ -74,7 +74,10 @@ int twoChoiceMenu(const char *heading, const char *first, const char *second, bo
 
 void drawTitleBar(const char *title) {
   if (screen.dataPanelShown) {
-    drawBox(143, 267, 266, 286, kCyan, 1);
+    // The label column goes cyan; the data panel's bar is cleared first so
+    // that nothing of its own longer title stands beside the short one.
+    drawBox(143, frameState.workAreaBottom + 1, 266, 265, kCyan, 1);
+    drawBox(144, 267, 417, 285, kCyan, 1);
     printAtPixel(224, 268, title, kWhite, kCyan);
   } else {
     drawBox(279, 267, 416, 286, kCyan, 1);
