@@ -57,9 +57,10 @@ int selectItems(SelectionList *list) {
   while (result < 0) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (key == kKeyEsc || key == 'N' || key == 'n' || choice.mode == kModeLeave) {
+    const int clicked = key == 0 ? transmitPromptClick(input.mousePosition) : -1;
+    if (key == kKeyEsc || key == 'N' || key == 'n' || choice.mode == kModeLeave || clicked == 0) {
       result = 0;
-    } else if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter) {
+    } else if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter || clicked == 1) {
       if (list->count > 0) {
         result = 1;
       }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "comm/transmit.h"
+#include "screen/input.h"
 
 // What the mode must do after the menu.
 enum DataCommunicationResult : int {
@@ -52,6 +53,8 @@ struct PickTexts {
 extern PickTexts pickTexts;
 
 int transmitPromptRow();
+// A click on the prompt's YES (1) or NO (0); -1 elsewhere.
+int transmitPromptClick(ScreenPoint point);
 
 // The windows.  The transmit progress window of the menu's choices; the
 // all-data transmit and the receive take the whole work area.

@@ -222,16 +222,32 @@ PickTexts pickTexts;
 
 int transmitPromptRow() { return frameState.dataLines + 5; }
 
+int transmitPromptClick(ScreenPoint point) {
+  // "YES" and "NO" inside " TRANSMIT  ENTER(YES)/ESC(NO)" at column 36.
+  const int bottom = cellBottom(transmitPromptRow());
+  if (point.y < bottom || point.y > bottom + 13) {
+    return -1;
+  }
+  if (point.x >= (36 + 17) * 8 && point.x < (36 + 20) * 8) {
+    return 1;
+  }
+  if (point.x >= (36 + 26) * 8 && point.x < (36 + 28) * 8) {
+    return 0;
+  }
+  return -1;
+}
+
 int confirmTransmit(const char *title, int dataPanelShown) {
   showConfirmTitle(title, dataPanelShown);
   printAt(36, transmitPromptRow(), kTransmitPrompt, kWhite, kBlack);
   for (;;) {
     MenuChoice choice;
     KeyCode key = nextMenuEvent(&choice);
-    if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter) {
+    const int clicked = key == 0 ? transmitPromptClick(input.mousePosition) : -1;
+    if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter || clicked == 1) {
       return 1;
     }
-    if (isEscape(key, choice) || key == 'N' || key == 'n') {
+    if (isEscape(key, choice) || key == 'N' || key == 'n' || clicked == 0) {
       return 0;
     }
   }

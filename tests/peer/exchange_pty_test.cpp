@@ -102,7 +102,9 @@ TEST_F(ExchangePtyTest, ModeDataItemsGoToTheOrganizer) {
   std::string got = (root / "got.txt").string();
   Organizer organizer(link, {"--out", got, "--timeout", "20"});
   // TELEPHONE, FUNCTION, DATA COMMUNICATION, TRANSMIT, MODE DATA ITEMS, yes.
-  int code = runPqdtool("key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"2\"\nkey Enter\n", link);
+  // With the mouse in use, a click on the prompt's YES confirms.
+  put("PQD@SYS", Bytes{1, 0, 1, 0, 1, 0, 1, 0, 1, 0});
+  int code = runPqdtool("key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"2\"\nclick 428 61\n", link);
   EXPECT_EQ(organizer.wait(), 0) << read((root / "out.txt").string());
   EXPECT_EQ(read(got), "T ADAMS\\x0A123\nT * BAKER\\x0A456\n");
   EXPECT_NE(code, 2) << read((root / "out.txt").string());
