@@ -281,7 +281,7 @@ int dataCommunicationMenu(int mode, const DataCommunicationHooks *hooks) {
 void runRequestedTransmitAll() {
   frameState.transmitAllRequested = 0;
   drawAllDataWindow();
-  int lastMode = kModeCalendar;
+  int lastMode = frameState.currentMode;
   transmitAllData(&lastMode);
   frameState.currentMode = static_cast<int16_t>(lastMode);
 }

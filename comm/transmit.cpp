@@ -436,7 +436,6 @@ int transmitCalendarRange(Date start, Date end) {
 }
 
 int transmitAllData(int *lastMode) {
-  *lastMode = kModeTelephone;
   if (startExchange() != 0) {
     return -1;
   }

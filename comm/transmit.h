@@ -69,7 +69,8 @@ int transmitMonth(int year, int month);
 int transmitCalendarRange(Date start, Date end);
 // Every data set of the area in use (the secret files inside the secret
 // area): opens and closes each itself, so no mode may have its files open.
-// *lastMode gets the mode whose items were being sent when it ended.
+// *lastMode gets the mode whose items were being sent when it ended (it is
+// left as it was when the organizer was never reached).
 int transmitAllData(int *lastMode);
 
 // The pieces, for the receive and the tests.  The send buffer is the

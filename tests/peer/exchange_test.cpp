@@ -308,7 +308,7 @@ TEST_F(ExchangeTest, TransmitAnswersOfTheOrganizer) {
       {"abort from the organizer", config([](sim::Config &c) { c.abortAtItem = 0; }), false, -1, 0, kStopText, 'F'},
       {"no answer to an item in 60 seconds", config([](sim::Config &c) { c.silentAtItem = 2; }), false, -1, 2,
        kTransmitErrorText, 'F'},
-      {"a silent organizer", config([](sim::Config &c) { c.answerCalls = false; }), false, -1, 0, kTransmitErrorText,
+      {"a silent organizer", config([](sim::Config &c) { c.answerCalls = false; }), true, -1, 0, kTransmitErrorText,
        '\n'},
       {"the second call is answered", config([](sim::Config &c) { c.answerOnCall = 7; }), false, 0, 3, "", '1'},
   };
@@ -317,8 +317,11 @@ TEST_F(ExchangeTest, TransmitAnswersOfTheOrganizer) {
     VirtualOrganizer peer(kSerialCom1, sim::Role::Receiver, c.config);
     int result;
     if (c.allData) {
-      int last = 0;
+      int last = kModeMemo;
       result = transmitAllData(&last);
+      if (c.received == 0) {
+        EXPECT_EQ(last, kModeMemo) << c.name << ": no mode was sent, the mode stays";
+      }
     } else {
       ASSERT_GE(open(), 0);
       result = transmitModeItems(kModeTelephone);
