@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_fixture.h"
 #include "cardmodes/business_card.h"
 #include "cardmodes/card_driver.h"
 #include "frame/critical.h"
@@ -30,6 +31,8 @@
 #include "store/search.h"
 
 namespace {
+
+using namespace benchfixture;
 
 constexpr int kCards = 15000;
 constexpr int kEmployers = 300;  // besides the big one
@@ -84,30 +87,7 @@ std::string dataDirectory() {
 }
 
 void openCards() {
-  resetDos();
-  resetFrameState();
-  resetSystemSettings();
-  resetItemStore();
-  resetItemText();
-  resetMessages();
-  resetVideo();
-  resetGraphics();
-  resetInput();
-  resetEditor();
-  dosSetDataDirectory(dataDirectory().c_str());
-  installCriticalErrorHandling();
-  enterGraphicsMode();
-  installScreenFont();
-  buildScrollStrip();
-  setScreenGeometry();
-  allocateWorkAreas();
-  setStoreKind(kStoreBusinessCards);
-  setStorePaths("PQDTOOL.BSI", "PQDTOOL.BMK");
-  initStore();
-  if (loadStore() < 0 || itemStore.itemCount != kCards) {
-    std::fprintf(stderr, "the benchmark's data set did not load\n");
-    std::abort();
-  }
+  openScreenAndDataSet(dataDirectory(), kStoreBusinessCards, "PQDTOOL.BSI", "PQDTOOL.BMK", kCards);
   resetCardDriver();
   cardDriver.table = &businessCardMode;
   loadBusinessCardLabels();

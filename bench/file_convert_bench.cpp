@@ -5,37 +5,24 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "frame/critical.h"
-#include "frame/frame_state.h"
-#include "frame/messages.h"
-#include "frame/settings.h"
+#include "bench/bench_fixture.h"
 #include "output/file_convert.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/vectors.h"
-#include "platform/video.h"
-#include "screen/graphics.h"
 #include "store/items.h"
 
 namespace {
 
+using namespace benchfixture;
+
 constexpr int kLines = kCardItemLimit;
 
-std::string directory() {
-  static std::string path;
-  if (path.empty()) {
-    char pattern[] = "/tmp/pqd-convert-bench-XXXXXX";
-    path = mkdtemp(pattern);
-  }
+const std::string &directory() {
+  static const std::string path = makeScratchDirectory("/tmp/pqd-convert-bench-XXXXXX");
   return path;
 }
 
@@ -71,38 +58,13 @@ void writeTextFile() {
   }
 }
 
-void answerEsc(bool) {
-  if (keyboardEmpty()) {
-    keyboardPush(BiosKeystroke{0x1B, 0x01, 0});
-  }
-}
-const HostOps kEscHost = {answerEsc, nullptr, nullptr};
-
 void setUp() {
-  resetDos();
-  resetVectors();
-  resetVideo();
-  resetGraphics();
-  resetKeyboard();
-  resetMessages();
-  resetSystemSettings();
-  resetItemStore();
+  resetLowerFloors();
   resetFileConvert();
-  if (frameState.pageCache == nullptr) {
-    resetFrameState();
-    allocateWorkAreas();
-  }
-  installCriticalErrorHandling();
-  enterGraphicsMode();
-  installScreenFont();
-  hostInstall(&kEscHost);
-  dosSetDataDirectory(directory().c_str());
+  startHeadless(directory());
 }
 
-void removeDataSet() {
-  std::filesystem::remove(directory() + "/PQDTOOL.TEL");
-  std::filesystem::remove(directory() + "/PQDTOOL.TMK");
-}
+void removeDataSet() { removeFiles(directory(), {"PQDTOOL.TEL", "PQDTOOL.TMK"}); }
 
 void BM_ToPqdFifteenThousandLines(benchmark::State &state) {
   setUp();
@@ -112,10 +74,7 @@ void BM_ToPqdFifteenThousandLines(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     removeDataSet();
-    setStoreKind(kStoreCards);
-    setStorePaths("PQDTOOL.TEL", "PQDTOOL.TMK");
-    initStore();
-    loadStore();
+    loadDataSet(kStoreCards, "PQDTOOL.TEL", "PQDTOOL.TMK");
     state.ResumeTiming();
     ConvertResult result;
     if (importTextFile("IMPORT.PRN", kModeTelephone, lengths, 0, &result) != 0 || result.stored != kLines) {

@@ -5,75 +5,38 @@
 // write-through next to a full schedule.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "frame/critical.h"
-#include "frame/frame_state.h"
-#include "frame/messages.h"
-#include "frame/settings.h"
+#include "bench/bench_fixture.h"
 #include "function/file_names.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/vectors.h"
-#include "platform/video.h"
 #include "schedule/schedule_items.h"
 #include "schedule/schedule_mode.h"
 #include "schedule/schedule_search.h"
-#include "screen/graphics.h"
 #include "store/items.h"
 
 namespace {
+
+using namespace benchfixture;
 
 constexpr int kItems = kScheduleItemLimit;
 constexpr int kOnOneDate = 200;
 const Date kBusyDate{1995, 5, 1};
 
-void answerEsc(bool) {
-  if (keyboardEmpty()) {
-    keyboardPush(BiosKeystroke{0x1B, 0x01, 0});
-  }
-}
-const HostOps kEscHost = {answerEsc, nullptr, nullptr};
-
-std::string directory() {
-  static std::string path;
-  if (path.empty()) {
-    char pattern[] = "/tmp/pqd-schedule-bench-XXXXXX";
-    path = mkdtemp(pattern);
-  }
+const std::string &directory() {
+  static const std::string path = makeScratchDirectory("/tmp/pqd-schedule-bench-XXXXXX");
   return path;
 }
 
 void setUp() {
-  resetDos();
-  resetVectors();
-  resetVideo();
-  resetGraphics();
-  resetKeyboard();
-  resetMessages();
-  resetSystemSettings();
-  resetItemStore();
+  resetLowerFloors();
   resetDataSetNames();
-  if (frameState.pageCache == nullptr) {
-    resetFrameState();
-    allocateWorkAreas();
-  }
-  installCriticalErrorHandling();
-  enterGraphicsMode();
-  installScreenFont();
-  hostInstall(&kEscHost);
-  dosSetDataDirectory(directory().c_str());
+  startHeadless(directory());
 }
 
 // A full schedule written straight to the files: `busy` items on kBusyDate,
@@ -117,8 +80,7 @@ void writeSchedule(int busy) {
   std::shuffle(slotOf.begin(), slotOf.end(), random);
   std::vector<uint8_t> data(static_cast<size_t>(kItems + 1) * kItemSize, 0);
   std::vector<uint8_t> mark(kMarkFileSize, 0);
-  mark[0] = kItems & 0xFF;
-  mark[1] = kItems >> 8;
+  putWord(mark, 0, kItems);
   for (int i = 0; i < kItems; ++i) {
     uint8_t *record = data.data() + static_cast<size_t>(slotOf[i]) * kItemSize;
     std::memcpy(record, entries[i].text.data(), entries[i].text.size());
@@ -127,10 +89,8 @@ void writeSchedule(int busy) {
     std::memcpy(mark.data() + 2 + 12 * i, &key, sizeof key);
   }
   std::memset(data.data() + static_cast<size_t>(kItems) * kItemSize, 0xFF, kItemSize);
-  std::ofstream(directory() + "/PQDTOOL.SCH", std::ios::binary)
-      .write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
-  std::ofstream(directory() + "/PQDTOOL.SMK", std::ios::binary)
-      .write(reinterpret_cast<const char *>(mark.data()), static_cast<std::streamsize>(mark.size()));
+  writeBytes(directory() + "/PQDTOOL.SCH", data);
+  writeBytes(directory() + "/PQDTOOL.SMK", mark);
 }
 
 void openSchedule(benchmark::State &state, int busy) {

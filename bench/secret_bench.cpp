@@ -3,77 +3,39 @@
 // move saves and loads each data set twice.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "frame/critical.h"
-#include "frame/frame_state.h"
-#include "frame/messages.h"
-#include "frame/settings.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/vectors.h"
-#include "platform/video.h"
-#include "screen/graphics.h"
+#include "bench/bench_fixture.h"
 #include "secret/secret.h"
 #include "store/items.h"
 #include "store/itemtext.h"
 
 namespace {
 
+using namespace benchfixture;
+
 constexpr int kItemsPerArea = 7000;
 constexpr uint8_t kKey = 0x5D;
 
-void answerEsc(bool) {
-  if (keyboardEmpty()) {
-    keyboardPush(BiosKeystroke{0x1B, 0x01, 0});
-  }
-}
-const HostOps kEscHost = {answerEsc, nullptr, nullptr};
-
-std::string directory() {
-  static std::string path;
-  if (path.empty()) {
-    char pattern[] = "/tmp/pqd-secret-bench-XXXXXX";
-    path = mkdtemp(pattern);
-  }
+const std::string &directory() {
+  static const std::string path = makeScratchDirectory("/tmp/pqd-secret-bench-XXXXXX");
   return path;
 }
 
 void setUp() {
-  resetDos();
-  resetVectors();
-  resetVideo();
-  resetGraphics();
-  resetKeyboard();
-  resetMessages();
-  resetSystemSettings();
-  resetItemStore();
+  resetLowerFloors();
   resetSecretState();
-  if (frameState.pageCache == nullptr) {
-    resetFrameState();
-    allocateWorkAreas();
-  }
-  installCriticalErrorHandling();
-  enterGraphicsMode();
-  installScreenFont();
-  hostInstall(&kEscHost);
-  dosSetDataDirectory(directory().c_str());
+  startHeadless(directory());
 }
 
 // A data set of names in order, scrambled for the secret area.
 void writeArea(const char *data, const char *mark, const char *prefix, bool secret) {
   std::vector<uint8_t> records;
   std::vector<uint8_t> marks(kMarkFileSize, 0);
-  marks[0] = kItemsPerArea & 0xFF;
-  marks[1] = kItemsPerArea >> 8;
+  putWord(marks, 0, kItemsPerArea);
   for (int k = 0; k <= kItemsPerArea; ++k) {
     uint8_t r[kItemSize];
     std::memset(r, 0, sizeof r);
@@ -84,8 +46,7 @@ void writeArea(const char *data, const char *mark, const char *prefix, bool secr
       r[n] = kFieldSeparator;
       std::memcpy(r + n + 1, "0123456", 7);
       r[n + 8] = kTextEnd;
-      marks[2 + 2 * k] = static_cast<uint8_t>((k + 1) & 0xFF);
-      marks[3 + 2 * k] = static_cast<uint8_t>((k + 1) >> 8);
+      putWord(marks, 2 + 2 * k, k + 1);
     } else {
       std::memset(r, kBlankByte, sizeof r);
       r[kItemSize - 1] = secret ? kKey : kBlankByte;
@@ -95,10 +56,8 @@ void writeArea(const char *data, const char *mark, const char *prefix, bool secr
     }
     records.insert(records.end(), r, r + kItemSize);
   }
-  std::ofstream(directory() + "/" + data, std::ios::binary)
-      .write(reinterpret_cast<const char *>(records.data()), static_cast<std::streamsize>(records.size()));
-  std::ofstream(directory() + "/" + mark, std::ios::binary)
-      .write(reinterpret_cast<const char *>(marks.data()), static_cast<std::streamsize>(marks.size()));
+  writeBytes(directory() + "/" + data, records);
+  writeBytes(directory() + "/" + mark, marks);
 }
 
 const char *const kPaths[2][2] = {{"PQDTOOL.TEL", "PQDTOOL.TMK"}, {"PQD@SEC.TEL", "PQD@SEC.TMK"}};
@@ -114,10 +73,7 @@ int readCurrent(int position, int *mark) {
 int storeNew(int mark) { return appendItem(&itemText.itemBuffer, mark, kCardItemLimit); }
 int openArea() {
   const int secret = itemStore.secretSwitch != 0 ? 1 : 0;
-  setStoreKind(kStoreCards);
-  setStorePaths(kPaths[secret][0], kPaths[secret][1]);
-  initStore();
-  if (loadStore() < 0) {
+  if (loadDataSet(kStoreCards, kPaths[secret][0], kPaths[secret][1]) < 0) {
     closeStore();
     return -1;
   }
@@ -137,7 +93,7 @@ void BM_PasswordCheck(benchmark::State &state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(matchPassword(password, sizeof password - 1));
   }
-  std::filesystem::remove(directory() + "/PQD@SYS");
+  removeFiles(directory(), {"PQD@SYS"});
 }
 BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond);
 
@@ -167,8 +123,7 @@ void BM_MoveThereAndBack(benchmark::State &state) {
   }
   closeArea();
   for (const auto &paths : kPaths) {
-    std::filesystem::remove(directory() + "/" + paths[0]);
-    std::filesystem::remove(directory() + "/" + paths[1]);
+    removeFiles(directory(), {paths[0], paths[1]});
   }
 }
 BENCHMARK(BM_MoveThereAndBack)->Unit(benchmark::kMillisecond);

@@ -3,82 +3,37 @@
 // each operation.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "frame/critical.h"
-#include "frame/frame_state.h"
-#include "frame/messages.h"
-#include "frame/settings.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/vectors.h"
-#include "platform/video.h"
-#include "screen/graphics.h"
+#include "bench/bench_fixture.h"
 #include "store/items.h"
 #include "store/itemtext.h"
 
 namespace {
 
+using namespace benchfixture;
+
 constexpr int kItems = kCardItemLimit;
 
-void answerEsc(bool) {
-  if (keyboardEmpty()) {
-    keyboardPush(BiosKeystroke{0x1B, 0x01, 0});
-  }
-}
-const HostOps kEscHost = {answerEsc, nullptr, nullptr};
-
-std::string directory() {
-  static std::string path;
-  if (path.empty()) {
-    char pattern[] = "/tmp/pqd-store-bench-XXXXXX";
-    path = mkdtemp(pattern);
-  }
+const std::string &directory() {
+  static const std::string path = makeScratchDirectory("/tmp/pqd-store-bench-XXXXXX");
   return path;
 }
 
 void setUp() {
-  resetDos();
-  resetVectors();
-  resetVideo();
-  resetGraphics();
-  resetKeyboard();
-  resetMessages();
-  resetSystemSettings();
-  resetItemStore();
-  if (frameState.pageCache == nullptr) {
-    resetFrameState();
-    allocateWorkAreas();
-  }
-  installCriticalErrorHandling();
-  enterGraphicsMode();
-  installScreenFont();
-  hostInstall(&kEscHost);
-  dosSetDataDirectory(directory().c_str());
+  resetLowerFloors();
+  startHeadless(directory());
 }
 
-void removeDataSet() {
-  std::filesystem::remove(directory() + "/PQDTOOL.TEL");
-  std::filesystem::remove(directory() + "/PQDTOOL.TMK");
-}
+void removeDataSet() { removeFiles(directory(), {"PQDTOOL.TEL", "PQDTOOL.TMK"}); }
 
-int openStore() {
-  setStoreKind(kStoreCards);
-  setStorePaths("PQDTOOL.TEL", "PQDTOOL.TMK");
-  initStore();
-  return loadStore();
-}
+int openStore() { return loadDataSet(kStoreCards, "PQDTOOL.TEL", "PQDTOOL.TMK"); }
 
 std::string name(int i) {
   char text[40];
@@ -102,20 +57,15 @@ void writeFullDataSet() {
   std::shuffle(slotOf.begin(), slotOf.end(), random);
   std::vector<uint8_t> data(static_cast<size_t>(kItems + 1) * kItemSize, 0);
   std::vector<uint8_t> mark(kMarkFileSize, 0);
-  mark[0] = kItems & 0xFF;
-  mark[1] = kItems >> 8;
+  putWord(mark, 0, kItems);
   for (int i = 0; i < kItems; ++i) {
     ItemBuffer item = buffer(name(i));
     std::memcpy(data.data() + static_cast<size_t>(slotOf[i]) * kItemSize, item.text, kItemSize);
-    uint16_t word = static_cast<uint16_t>((slotOf[i] + 1) | (i % 2 == 0 ? kMarkBit : 0));
-    mark[2 + 2 * i] = word & 0xFF;
-    mark[3 + 2 * i] = word >> 8;
+    putWord(mark, 2 + 2 * i, (slotOf[i] + 1) | (i % 2 == 0 ? kMarkBit : 0));
   }
   std::memset(data.data() + static_cast<size_t>(kItems) * kItemSize, 0xFF, kItemSize);
-  std::ofstream(directory() + "/PQDTOOL.TEL", std::ios::binary)
-      .write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
-  std::ofstream(directory() + "/PQDTOOL.TMK", std::ios::binary)
-      .write(reinterpret_cast<const char *>(mark.data()), static_cast<std::streamsize>(mark.size()));
+  writeBytes(directory() + "/PQDTOOL.TEL", data);
+  writeBytes(directory() + "/PQDTOOL.TMK", mark);
 }
 
 void BM_Append15000InRandomOrder(benchmark::State &state) {

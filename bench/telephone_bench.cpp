@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_fixture.h"
 #include "cardmodes/card_driver.h"
 #include "cardmodes/telephone.h"
 #include "frame/critical.h"
@@ -28,6 +29,8 @@
 #include "store/search.h"
 
 namespace {
+
+using namespace benchfixture;
 
 constexpr int kItems = 15000;
 
@@ -62,30 +65,7 @@ std::string dataDirectory() {
 }
 
 void openTelephoneStore() {
-  resetDos();
-  resetFrameState();
-  resetSystemSettings();
-  resetItemStore();
-  resetItemText();
-  resetMessages();
-  resetVideo();
-  resetGraphics();
-  resetInput();
-  resetEditor();
-  dosSetDataDirectory(dataDirectory().c_str());
-  installCriticalErrorHandling();
-  enterGraphicsMode();
-  installScreenFont();
-  buildScrollStrip();
-  setScreenGeometry();
-  allocateWorkAreas();
-  setStoreKind(kStoreCards);
-  setStorePaths("PQDTOOL.TEL", "PQDTOOL.TMK");
-  initStore();
-  if (loadStore() < 0 || itemStore.itemCount != kItems) {
-    std::fprintf(stderr, "the benchmark's data set did not load\n");
-    std::abort();
-  }
+  openScreenAndDataSet(dataDirectory(), kStoreCards, "PQDTOOL.TEL", "PQDTOOL.TMK", kItems);
 }
 
 void closeTelephoneStore() {
