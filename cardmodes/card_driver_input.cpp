@@ -243,14 +243,7 @@ void openInputWithItem(int position, int asCopy) {
     closeResultsToIndex(0);
   }
   resetInputState();
-  std::memcpy(itemText.itemBuffer.text, record, kItemSize);
-  // The field editor's text ends at its first zero byte.
-  for (int i = 0; i < kItemSize; ++i) {
-    if (itemText.itemBuffer.text[i] == kTextEnd || itemText.itemBuffer.text[i] == 0) {
-      std::memset(itemText.itemBuffer.text + i, 0, kItemBufferSize - i);
-      break;
-    }
-  }
+  loadEditorText(&itemText.itemBuffer, record);
   cardDriver.editedPosition = asCopy ? -1 : position;
   cardDriver.loadedForEdit = 1;
   cardDriver.inputMark = static_cast<int16_t>(mark);

@@ -4,6 +4,7 @@
 
 #include "cardmodes/card_driver.h"
 #include "frame/frame_state.h"
+#include "screen/editor.h"
 #include "secret/secret.h"
 #include "store/items.h"
 
@@ -19,14 +20,7 @@ int readCurrentCard(int position, int *mark) {
   }
   *mark = markFlag(position);
   std::memset(&itemText.itemBuffer, 0, sizeof itemText.itemBuffer);
-  std::memcpy(itemText.itemBuffer.text, record, kItemSize);
-  // As the editor holds a text: it ends at its first zero byte.
-  for (int i = 0; i < kItemSize; ++i) {
-    if (itemText.itemBuffer.text[i] == kTextEnd || itemText.itemBuffer.text[i] == 0) {
-      std::memset(itemText.itemBuffer.text + i, 0, kItemBufferSize - i);
-      break;
-    }
-  }
+  loadEditorText(&itemText.itemBuffer, record);
   splitLines(&itemText.itemBuffer, &itemText.lineLengths, kCardLineWidth);
   return 0;
 }

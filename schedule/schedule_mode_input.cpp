@@ -188,14 +188,7 @@ int loadItemIntoInput(int position, int asNewItem) {
     return -1;
   }
   clearInput();
-  std::memcpy(itemText.itemBuffer.text, text, kItemSize);
-  // The field editor's text ends at its first zero byte.
-  for (int i = 0; i < kItemSize; ++i) {
-    if (itemText.itemBuffer.text[i] == kTextEnd || itemText.itemBuffer.text[i] == 0) {
-      std::memset(itemText.itemBuffer.text + i, 0, kItemBufferSize - i);
-      break;
-    }
-  }
+  loadEditorText(&itemText.itemBuffer, text);
   if (keyHasStart(key)) {
     schedule.start = ClockTime{key.startHour, key.startMinute};
     if (keyHasEnd(key)) {

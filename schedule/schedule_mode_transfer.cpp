@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "schedule/schedule_mode_internal.h"
+#include "screen/editor.h"
 #include "secret/secret.h"
 #include "store/items.h"
 
@@ -21,13 +22,7 @@ int readCurrentSchedule(int position, int *mark) {
     return -1;
   }
   std::memset(&itemText.itemBuffer, 0, sizeof itemText.itemBuffer);
-  std::memcpy(itemText.itemBuffer.text, text, kItemSize);
-  for (int i = 0; i < kItemSize; ++i) {
-    if (itemText.itemBuffer.text[i] == kTextEnd || itemText.itemBuffer.text[i] == 0) {
-      std::memset(itemText.itemBuffer.text + i, 0, kItemBufferSize - i);
-      break;
-    }
-  }
+  loadEditorText(&itemText.itemBuffer, text);
   splitLines(&itemText.itemBuffer, &itemText.lineLengths, kScheduleLineWidth);
   movedItem = scheduleItemFromKey(key, position);
   *mark = key.mark == 1 ? 1 : 0;

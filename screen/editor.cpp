@@ -1,6 +1,8 @@
 // The field editor: the state the modes keep between calls and editText.
 #include "screen/editor.h"
 
+#include <cstring>
+
 #include "frame/frame_state.h"
 #include "screen/editor_core.h"
 
@@ -15,6 +17,16 @@ bool inSchedule() { return frameState.currentMode == kModeSchedule; }
 }  // namespace
 
 bool isTypedCharacter(KeyCode key) { return (key >= 32 && key <= 126) || (key >= 160 && key <= 245); }
+
+void loadEditorText(ItemBuffer *item, const uint8_t *record) {
+  std::memcpy(item->text, record, kItemSize);
+  for (int i = 0; i < kItemSize; ++i) {
+    if (item->text[i] == kTextEnd || item->text[i] == 0) {
+      std::memset(item->text + i, 0, kItemBufferSize - i);
+      break;
+    }
+  }
+}
 
 bool editorHandOver() {
   return frameState.dataInState != 0 || editor.resultListShown != 0 ||

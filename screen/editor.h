@@ -55,6 +55,9 @@ void resetEditor();
 bool isTypedCharacter(KeyCode key);
 // The search line's hand-over condition as editText tests it.
 bool editorHandOver();
+// A stored record put into the item buffer as the field editor holds a text:
+// its bytes up to the first text end or zero byte, zeros from there on.
+void loadEditorText(ItemBuffer *item, const uint8_t *record);
 // Rebuilds editor.lineLabels from LineLengths and the text.
 void buildLineLabels(const LineLengths *lines, const ItemBuffer *item);
 // Text cell of the text area's first row and column for the current mode.
