@@ -466,6 +466,28 @@ TEST_F(ExchangeTest, ReceiveStopsAtADiskErrorAndKeepsWhatWasStored) {
   closeStore();
 }
 
+TEST_F(ExchangeTest, ReceiveIntoAFullScheduleStopsWithDataFull) {
+  std::vector<storetest::Key> keys;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kScheduleItemLimit; ++i) {
+    keys.push_back({126, 1, 1, static_cast<uint16_t>(i + 1)});
+    texts.push_back("X");
+  }
+  put("PQDTOOL.SCH", storetest::join({storetest::records(texts), storetest::endRecord()}));
+  put("PQDTOOL.SMK", storetest::scheduleMark(keys));
+  const Bytes before = get("PQDTOOL.SCH");
+  sim::Config config;
+  config.items = {sim::scheduleItem(2026, 2, 2, 900, -1, -1, "ONE TOO MANY")};
+  VirtualOrganizer peer(kSerialCom1, sim::Role::Sender, config);
+  pressKeyAtTick(clockTicks() + 300, kEsc);  // for "DATA FULL !!"
+  frameState.currentMode = kModeSchedule;
+  EXPECT_EQ(runReceive(), -1);
+  EXPECT_EQ(lastErrorBoxShown, 6) << "DATA FULL !!";
+  EXPECT_EQ(static_cast<char>(peer.organizer.heard.back()), '!');
+  EXPECT_EQ(peer.organizer.stats.itemsSent, 0);
+  EXPECT_TRUE(get("PQDTOOL.SCH") == before);
+}
+
 TEST_F(ExchangeTest, ReceiveInsideTheSecretAreaGoesToTheSecretFiles) {
   const uint8_t days[4] = {0, 0, 0, 1};
   sim::Config config;
