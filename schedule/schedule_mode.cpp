@@ -98,10 +98,10 @@ void startMode() {
   openStoreOrDefault();
   openCalendar();
   installMessageHooks();
-  if (itemStore.secretSwitch == 0) {
-    highlightModeIcon(kModeSchedule, frameState.highlightedModeIcon);
-    frameState.highlightedModeIcon = kModeSchedule;
-  }
+  // In the secret area too: the SECRET icon lights beside the mode's own,
+  // and closing the area hands back to the mode whose icon is lit.
+  highlightModeIcon(kModeSchedule, frameState.highlightedModeIcon);
+  frameState.highlightedModeIcon = kModeSchedule;
   drawScheduleFrame();
   drawPanelTitle("D  A  T  A  ");
   schedule.today = todayDate();

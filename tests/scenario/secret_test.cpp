@@ -103,6 +103,19 @@ TEST_F(SecretScenario, OnlyTheRightPasswordOpensAndSecretAgainCloses) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST_F(SecretScenario, TheScheduleKeepsItsIconInTheAreaAndStaysWhenTheAreaCloses) {
+  constexpr const char *kScheduleIcon = "click 459 325\n";
+  constexpr const char *kScheduleLit = "expectcolour 441 348 7\nexpectcolour 297 348 4\n";
+  constexpr const char *kScheduleShown = "expectpx 24 296 \"SCHEDULE\"\n";
+  ScenarioResult r = s.run(registration("Secret1") + kScheduleIcon + kScheduleShown + kScheduleLit + kSecretOpen +
+                           // Closed from the Schedule, the Schedule goes on in the open area ...
+                           kSecret + kScheduleShown + kScheduleLit + kSecretShut +
+                           // ... and the password opens the area on the Schedule again.
+                           kSecret + "expect 6 25 \"PASSWORD\"\n" + typed("Secret1") + kSecret + kScheduleShown +
+                           kScheduleLit + kSecretOpen + "key Esc Esc\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST_F(SecretScenario, APasswordOfAHundredAndSixtyCharacters) {
   const std::string full(160, 'x');
   // A further character replaces the 160th.
