@@ -120,6 +120,9 @@ int firstChoice(bool *atOnce) {
 }
 
 void runMode(int mode) {
+  // The column's labels follow the mode: INSERT SET in the Memo, the
+  // SCH. ALARM box in the Schedule only.
+  drawCommandColumn(kWhite, kBlue, -1);
   switch (mode) {
     case kModeTelephone:
     case kModeBusinessCard:

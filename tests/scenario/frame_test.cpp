@@ -51,6 +51,23 @@ TEST(FrameScenario, ChosenModeShowsBarPageTwoAndEscLeaves) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
+TEST(FrameScenario, CommandColumnLabelsFollowTheMode) {
+  Scenario scenario;
+  scenario.writeSettings(1, 1, 1, 1, 1);
+  ScenarioResult result = scenario.run(
+      "key F3\n"
+      "expectpx 551 62 \"INSERT SET \"\n"
+      "expectcolour 600 15 8\n"
+      "click 459 325\n"
+      "expectpx 551 62 \"NEXT       \"\n"
+      "expectpx 551 10 \"SCH. ALARM \"\n"
+      "click 315 325\n"
+      "expectpx 551 62 \"NEXT       \"\n"
+      "expectcolour 600 15 8\n"
+      "key Esc\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
 TEST(FrameScenario, WithoutTheBarOnlyEscActsAtFirstChoice) {
   Scenario scenario;
   scenario.writeSettings(4, 1, 2, 1, 1);
