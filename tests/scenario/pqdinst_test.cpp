@@ -60,13 +60,21 @@ InstallerRun runInstaller(const std::string &data, const std::vector<std::string
   tcgetattr(slave, &before);
   pid_t child = fork();
   if (child == 0) {
+    // A runner started without standard input (or output) gives the pair
+    // the numbers of those streams: the master goes before the streams are
+    // set, and the slave is closed only where it is not one of them, or the
+    // installer would start with its input closed.
+    close(master);
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
-    close(master);
-    close(slave);
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+      if (slave != stream) {
+        dup2(slave, stream);
+      }
+    }
+    if (slave > STDERR_FILENO) {
+      close(slave);
+    }
     setenv("PQD_DATA", data.c_str(), 1);
     if (faults.empty()) {
       unsetenv("PQD_FAULTS");
