@@ -108,14 +108,26 @@ InstallerRun runInstaller(const std::string &data, const std::vector<std::string
     waitpid(child, &status, 0);
     ADD_FAILURE() << "pqdinst did not end; screen so far:\n" << run.screen;
   }
-  run.screen += readAvailable(master, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   termios after = {};
   tcgetattr(slave, &after);
   run.terminalRestored = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
                          after.c_oflag == before.c_oflag && after.c_cc[VMIN] == before.c_cc[VMIN];
-  close(master);
+  // What the installer wrote just before it ended may still be on its way
+  // through the terminal layer, later on a busy machine: a look at the
+  // master now can miss the last text.  With every slave closed, a read
+  // gives what is left and then an error, so the screen is whole.
   close(slave);
+  for (;;) {
+    pollfd p = {master, POLLIN, 0};
+    char buffer[4096];
+    ssize_t got = poll(&p, 1, 10000) > 0 ? read(master, buffer, sizeof buffer) : -1;
+    if (got <= 0) {
+      break;
+    }
+    run.screen.append(buffer, static_cast<size_t>(got));
+  }
+  close(master);
   return run;
 }
 

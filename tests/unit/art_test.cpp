@@ -399,11 +399,12 @@ class Generator : public ::testing::Test {
     if (!std::filesystem::exists(artgen)) {
       GTEST_SKIP() << "artgen not found beside pqdinst";
     }
-    dir = std::filesystem::temp_directory_path() /
-          ("pqd_artgen_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // A directory of its own: a name made from the test alone is the same in
+    // every run of the suite on the machine (the seed is 0 unless shuffled),
+    // and one run's clean-up would delete another's files under it.
+    std::string pattern = (std::filesystem::temp_directory_path() / "pqd_artgen_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
   }
   void TearDown() override {
     if (!dir.empty()) {
