@@ -20,23 +20,11 @@ const char *const kDefaultLabels[kBusinessCardFields] = {
     "EMPLOYER",     "NAME",       "TEL NUMBER", "JOB POSITION", "DEPARTMENT", "P.O.BOX", "ADDRESS", "TELEX NUMBER",
     "FAX NUMBER",   "FREE 1",     "FREE 2",     "FREE 3",       "FREE 4",     "FREE 5",  "FREE 6"};
 
-void printCount(int row, const char *label, int count) {
-  char number[8];
-  printAt(4, row, label, kWhite, kBlack);
-  std::snprintf(number, sizeof number, "%5d", count);
-  printAt(20, row, number, kWhite, kBlack);
-}
-
 void drawHome() {
   printAtPixel(24, 296, "BUSINESS CARD", kWhite, kCyan);
   printAt(4, 4, "*** BUSINESS CARD LIBRARY ***", kWhite, kBlack);
-  int marked = 0;
-  for (int p = 0; p < itemStore.itemCount; ++p) {
-    marked += markFlag(p);
-  }
-  printCount(7, "EMPLOYER", countEmployers());
-  printCount(9, "DATA ITEMS", itemStore.itemCount);
-  printCount(11, "MARKED", marked);
+  printHomeCount(7, "EMPLOYER", countEmployers());
+  drawItemCounts(9);
 }
 
 int storeInput(int editedPosition, int mark) {

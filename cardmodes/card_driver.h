@@ -69,6 +69,10 @@ void drawMarkSymbol(int x, int y, int marked, int background);
 
 // --- the home view (card_driver_home.cpp) -------------------------------
 void showHomeView();
+// The home view's counters: a label at column 4 and its count right-aligned
+// in five columns; DATA ITEMS and MARKED from `firstRow`, two rows apart.
+void printHomeCount(int row, const char *label, int count);
+void drawItemCounts(int firstRow);
 // The shared item buffer and its line lengths all zero.
 void clearItemText();
 void clearSearchLine();

@@ -1,12 +1,14 @@
 // The home view with the mode's counters, and the search line typed in the
 // search panel beside it.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "cardmodes/card_driver.h"
 #include "frame/frame_state.h"
 #include "screen/editor.h"
 #include "screen/graphics.h"
+#include "store/items.h"
 #include "store/itemtext.h"
 
 void clearItemText() {
@@ -22,6 +24,22 @@ void clearSearchLine() {
   cardDriver.line = 0;
   editor.position = 0;
   cardDriver.searchLineActive = 0;
+}
+
+void printHomeCount(int row, const char *label, int count) {
+  char number[8];
+  printAt(4, row, label, kWhite, kBlack);
+  std::snprintf(number, sizeof number, "%5d", count);
+  printAt(20, row, number, kWhite, kBlack);
+}
+
+void drawItemCounts(int firstRow) {
+  int marked = 0;
+  for (int p = 0; p < itemStore.itemCount; ++p) {
+    marked += markFlag(p);
+  }
+  printHomeCount(firstRow, "DATA ITEMS", itemStore.itemCount);
+  printHomeCount(firstRow + 2, "MARKED", marked);
 }
 
 void showHomeView() {

@@ -1,7 +1,6 @@
 #include "cardmodes/memo.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "cardmodes/card_driver.h"
 #include "frame/frame_state.h"
@@ -15,17 +14,7 @@ namespace {
 void drawHome() {
   printAtPixel(32, 296, "M E M O", kWhite, kCyan);
   printAt(10, 4, "*** MEMO ***", kWhite, kBlack);
-  int marked = 0;
-  for (int p = 0; p < itemStore.itemCount; ++p) {
-    marked += markFlag(p);
-  }
-  char number[8];
-  printAt(4, 7, "DATA ITEMS", kWhite, kBlack);
-  std::snprintf(number, sizeof number, "%5d", static_cast<int>(itemStore.itemCount));
-  printAt(20, 7, number, kWhite, kBlack);
-  printAt(4, 9, "MARKED", kWhite, kBlack);
-  std::snprintf(number, sizeof number, "%5d", marked);
-  printAt(20, 9, number, kWhite, kBlack);
+  drawItemCounts(7);
 }
 
 // The memo's first line: up to its first line break, at most a line.

@@ -23,17 +23,7 @@ constexpr int kFirstFreeField = 3;
 void drawHome() {
   printAtPixel(32, 296, "TELEPHONE", kWhite, kCyan);
   printAt(4, 4, "*** TELEPHONE DIRECTORY ***", kWhite, kBlack);
-  int marked = 0;
-  for (int p = 0; p < itemStore.itemCount; ++p) {
-    marked += markFlag(p);
-  }
-  char number[8];
-  printAt(4, 7, "DATA ITEMS", kWhite, kBlack);
-  std::snprintf(number, sizeof number, "%5d", static_cast<int>(itemStore.itemCount));
-  printAt(20, 7, number, kWhite, kBlack);
-  printAt(4, 9, "MARKED", kWhite, kBlack);
-  std::snprintf(number, sizeof number, "%5d", marked);
-  printAt(20, 9, number, kWhite, kBlack);
+  drawItemCounts(7);
 }
 
 int storeInput(int editedPosition, int mark) {
