@@ -8,66 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/scenario/scenario_files.h"
 #include "tests/scenario/scenario_runner.h"
 
+using namespace scenariofiles;
+
 namespace {
-
-std::string record(std::initializer_list<std::string> fields) {
-  std::string text;
-  bool first = true;
-  for (const std::string &field : fields) {
-    if (!first) {
-      text += '\x8E';
-    }
-    text += field;
-    first = false;
-  }
-  if (text.size() < 384) {
-    text += '\xFF';
-  }
-  text.resize(384, '\0');
-  return text;
-}
-
-std::string word(int value) {
-  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-}
 
 constexpr int kHead = 0x4000;
 constexpr int kMark = 0x8000;
 
 // Records in file order and the display order as IndexWords.
 void writeCards(const Scenario &scenario, const std::vector<std::string> &records, const std::vector<int> &order) {
-  std::string data;
-  for (const std::string &r : records) {
-    data += r;
-  }
-  data += std::string(384, '\xFF');
-  std::string mark = word(static_cast<int>(order.size()));
-  for (int w : order) {
-    mark += word(w);
-  }
-  mark.resize(30002, '\0');
-  scenario.writeFile("PQDTOOL.BSI", data);
-  scenario.writeFile("PQDTOOL.BMK", mark);
-}
-
-std::vector<int> markWords(const std::string &markFile) {
-  std::vector<int> words;
-  auto at = [&](size_t i) {
-    return static_cast<uint8_t>(markFile[i]) | (static_cast<uint8_t>(markFile[i + 1]) << 8);
-  };
-  if (markFile.size() < 2) {
-    return words;
-  }
-  for (int k = 0; k < at(0) && 3 + 2 * k < static_cast<int>(markFile.size()); ++k) {
-    words.push_back(at(2 + 2 * k));
-  }
-  return words;
-}
-
-std::string recordAt(const std::string &dataFile, int recordNumber) {
-  return dataFile.substr(static_cast<size_t>(recordNumber - 1) * 384, 384);
+  writeDataSet(scenario, "PQDTOOL.BSI", "PQDTOOL.BMK", records, order);
 }
 
 // Three cards of ACME and two of BETA, in display order.
@@ -77,8 +30,6 @@ void writeFiveCards(const Scenario &scenario) {
               record({"BETA", "DAVIS", "444"}), record({"BETA", "EVANS", "555"})},
              {kHead | 1, 2, 3, kHead | 4, 5});
 }
-
-const char *const kLeave = "key Esc\nkey Esc\nkey Esc\nkey Esc\n";
 
 TEST(BusinessCardScenario, TypedCardsAreFiledByEmployerThenNameWithTheirGroupHeads) {
   Scenario scenario;

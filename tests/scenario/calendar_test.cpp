@@ -7,21 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/scenario/scenario_files.h"
 #include "tests/scenario/scenario_runner.h"
 
 namespace {
 
 // --- files built byte by byte ------------------------------------------------
 
-std::string record(const std::string &text) {
-  std::string r = text + '\xFF';
-  r.resize(384, '\0');
-  return r;
-}
-
-std::string word(int value) {
-  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-}
+using scenariofiles::record;
+using scenariofiles::word;
 
 constexpr int N = 0xFF;
 

@@ -5,23 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/scenario/scenario_files.h"
 #include "tests/scenario/scenario_runner.h"
 
-namespace {
+using namespace scenariofiles;
 
-std::string telephoneData(const std::vector<std::string> &texts) {
-  std::string data;
-  for (const std::string &text : texts) {
-    std::string r = text;
-    for (char &c : r) {
-      if (c == '|') c = '\x8E';
-    }
-    r += '\xFF';
-    r.resize(384, '\0');
-    data += r;
-  }
-  return data + std::string(384, '\xFF');
-}
+namespace {
 
 std::string markFile(int count) {
   std::string mark = {static_cast<char>(count), 0};
@@ -43,8 +32,6 @@ std::vector<std::string> names(const std::string &data) {
   }
   return out;
 }
-
-const char *const kLeave = "key Esc\nkey Esc\nkey Esc\nkey Esc\n";
 
 TEST(FileConvertScenario, ToPqdReadsTheColumnsOfTheLengthTable) {
   Scenario scenario;
@@ -163,7 +150,7 @@ TEST(FileConvertScenario, ToPqdIsOfferedOnlyInTheInStateAndWantsAnExistingFile) 
 
 TEST(FileConvertScenario, FromPqdWritesQuotedLinesAndAsksBeforeOverwriting) {
   Scenario scenario;
-  scenario.writeFile("PQDTOOL.TEL", telephoneData({"ADAMS|1", "CL\xB1MENT|2"}));
+  scenario.writeFile("PQDTOOL.TEL", dataFileOf({"ADAMS|1", "CL\xB1MENT|2"}));
   scenario.writeFile("PQDTOOL.TMK", markFile(2));
   scenario.writeFile("LIST.PRN", "OLD");
   ScenarioResult result = scenario.run(std::string(
@@ -189,7 +176,7 @@ TEST(FileConvertScenario, FromPqdWritesQuotedLinesAndAsksBeforeOverwriting) {
 
 TEST(FileConvertScenario, FromPqdWritesTheSelectedItems) {
   Scenario scenario;
-  scenario.writeFile("PQDTOOL.TEL", telephoneData({"ADAMS|1", "BAKER|2", "CLARK|3"}));
+  scenario.writeFile("PQDTOOL.TEL", dataFileOf({"ADAMS|1", "BAKER|2", "CLARK|3"}));
   scenario.writeFile("PQDTOOL.TMK", markFile(3));
   ScenarioResult result = scenario.run(std::string(
       "key F1 F6\n"
@@ -211,7 +198,7 @@ TEST(FileConvertScenario, FromPqdNeverWritesOverTheProgramsOwnFiles) {
   for (const char *name : {"PQD@SYS.", "pqdtool.tmk", "AUTOEXEC.BAT"}) {
     SCOPED_TRACE(name);
     Scenario scenario;
-    scenario.writeFile("PQDTOOL.TEL", telephoneData({"ADAMS|1"}));
+    scenario.writeFile("PQDTOOL.TEL", dataFileOf({"ADAMS|1"}));
     scenario.writeFile("PQDTOOL.TMK", markFile(1));
     scenario.writeSettings(0, 1, 1, 1, 1);
     const std::string settings = scenario.readFile("PQD@SYS");

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/scenario/scenario_files.h"
 #include "tests/scenario/scenario_runner.h"
+
+using namespace scenariofiles;
 
 namespace {
 
@@ -18,42 +21,18 @@ std::string memo(const std::string &text) {
       c = '\x8F';
     }
   }
-  if (r.size() < 384) {
-    r += '\xFF';
-  }
-  r.resize(384, '\0');
-  return r;
-}
-
-std::string word(int value) {
-  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+  return padRecord(r);
 }
 
 void writeMemos(const Scenario &scenario, const std::vector<std::string> &texts) {
-  std::string data;
-  std::string mark = word(static_cast<int>(texts.size()));
+  std::vector<std::string> records;
+  std::vector<int> order;
   for (size_t i = 0; i < texts.size(); ++i) {
-    data += memo(texts[i]);
-    mark += word(static_cast<int>(i) + 1);
+    records.push_back(memo(texts[i]));
+    order.push_back(static_cast<int>(i) + 1);
   }
-  data += std::string(384, '\xFF');
-  mark.resize(30002, '\0');
-  scenario.writeFile("PQDTOOL.MEM", data);
-  scenario.writeFile("PQDTOOL.MMK", mark);
+  writeDataSet(scenario, "PQDTOOL.MEM", "PQDTOOL.MMK", records, order);
 }
-
-std::vector<int> markWords(const std::string &markFile) {
-  std::vector<int> words;
-  auto at = [&](size_t i) {
-    return static_cast<uint8_t>(markFile[i]) | (static_cast<uint8_t>(markFile[i + 1]) << 8);
-  };
-  for (int k = 0; markFile.size() >= 2 && k < at(0); ++k) {
-    words.push_back(at(2 + 2 * k));
-  }
-  return words;
-}
-
-const char *const kLeave = "key Esc\nkey Esc\nkey Esc\nkey Esc\n";
 
 TEST(MemoScenario, MemosKeepTheOrderGivenAndInsertSetGoesBeforeTheCurrentOne) {
   Scenario scenario;

@@ -5,23 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/scenario/scenario_files.h"
 #include "tests/scenario/scenario_runner.h"
 
-namespace {
+using namespace scenariofiles;
 
-std::string cardRecords(const std::vector<std::string> &texts) {
-  std::string data;
-  for (const std::string &text : texts) {
-    std::string r = text;
-    for (char &c : r) {
-      if (c == '|') c = '\x8E';
-    }
-    r += '\xFF';
-    r.resize(384, '\0');
-    data += r;
-  }
-  return data + std::string(384, '\xFF');
-}
+namespace {
 
 std::string words(const std::vector<int> &values, size_t size = 30002) {
   std::string out;
@@ -35,11 +24,9 @@ std::string words(const std::vector<int> &values, size_t size = 30002) {
 
 std::string line(int indent, const std::string &text) { return std::string(indent, ' ') + text + "\r\n"; }
 
-const char *const kLeave = "key Esc\nkey Esc\nkey Esc\nkey Esc\n";
-
 TEST(PrintScenario, SelectedTelephoneItemsGoToThePrinterFile) {
   Scenario scenario;
-  scenario.writeFile("PQDTOOL.TEL", cardRecords({"ADAMS|1", "BAKER|2"}));
+  scenario.writeFile("PQDTOOL.TEL", dataFileOf({"ADAMS|1", "BAKER|2"}));
   scenario.writeFile("PQDTOOL.TMK", words({2, 1, 2}));
   ScenarioResult result = scenario.run(std::string(
       "key F1 F6\n"
@@ -61,7 +48,7 @@ TEST(PrintScenario, SelectedTelephoneItemsGoToThePrinterFile) {
 
 // One schedule item of 5 April 1993, 09:00, record 1.
 void writeSchedule(const Scenario &scenario) {
-  scenario.writeFile("PQDTOOL.SCH", cardRecords({"DENTIST"}));
+  scenario.writeFile("PQDTOOL.SCH", dataFileOf({"DENTIST"}));
   std::string mark = words({1}, 2);
   mark += std::string{93, 4, 5, 9, 0, '\xFF', '\xFF', '\xFF', '\xFF', 0, 1, 0};
   mark.resize(30002, '\0');
@@ -120,7 +107,7 @@ TEST(PrintScenario, OneCalendarMonth) {
 
 TEST(PrintScenario, EscWhileThePrinterIsNotReadyCancelsTheJob) {
   Scenario scenario;
-  scenario.writeFile("PQDTOOL.TEL", cardRecords({"ADAMS|1"}));
+  scenario.writeFile("PQDTOOL.TEL", dataFileOf({"ADAMS|1"}));
   scenario.writeFile("PQDTOOL.TMK", words({1, 1}));
   ScenarioResult result = scenario.run(std::string(
       "key F1 F6\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scenario/scenario_files.h"
 #include "tests/scenario/scenario_runner.h"
 
 namespace {
@@ -23,14 +24,7 @@ struct Item {
   std::string text;
 };
 
-std::string record(const std::string &text) {
-  std::string bytes = text;
-  if (bytes.size() < 384) {
-    bytes += '\xFF';
-  }
-  bytes.resize(384, '\0');
-  return bytes;
-}
+using scenariofiles::record;
 
 std::string key(const Item &item, int recordNumber) {
   const int bytes[12] = {item.year - 1900, item.month,      item.day,       item.startHour,

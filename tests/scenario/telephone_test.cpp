@@ -7,50 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/scenario/scenario_files.h"
 #include "tests/scenario/scenario_runner.h"
+
+using namespace scenariofiles;
 
 namespace {
 
 // --- data files built byte by byte ------------------------------------------
 
-std::string record(std::initializer_list<std::string> fields) {
-  std::string text;
-  bool first = true;
-  for (const std::string &field : fields) {
-    if (!first) {
-      text += '\x8E';
-    }
-    text += field;
-    first = false;
-  }
-  if (text.size() < 384) {
-    text += '\xFF';
-  }
-  text.resize(384, '\0');
-  return text;
-}
-
-std::string endRecord() { return std::string(384, '\xFF'); }
-
-std::string word(int value) {
-  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-}
-
 // Records in file order; `order` gives the display order as IndexWords.
 void writeDataSet(const Scenario &scenario, const std::vector<std::string> &records,
                   const std::vector<int> &order, const std::string &base = "PQDTOOL") {
-  std::string data;
-  for (const std::string &r : records) {
-    data += r;
-  }
-  data += endRecord();
-  std::string mark = word(static_cast<int>(order.size()));
-  for (int w : order) {
-    mark += word(w);
-  }
-  mark.resize(30002, '\0');
-  scenario.writeFile(base + ".TEL", data);
-  scenario.writeFile(base + ".TMK", mark);
+  scenariofiles::writeDataSet(scenario, base + ".TEL", base + ".TMK", records, order);
 }
 
 // Records 1 .. n in display order.
@@ -76,25 +45,6 @@ std::vector<std::string> numberedRecords(int count) {
   return records;
 }
 
-std::vector<int> markWords(const std::string &markFile) {
-  std::vector<int> words;
-  if (markFile.size() < 2) {
-    return words;
-  }
-  auto at = [&](size_t i) {
-    return static_cast<uint8_t>(markFile[i]) | (static_cast<uint8_t>(markFile[i + 1]) << 8);
-  };
-  int count = at(0);
-  for (int k = 0; k < count && 2 + 2 * k + 1 < static_cast<int>(markFile.size()); ++k) {
-    words.push_back(at(2 + 2 * k));
-  }
-  return words;
-}
-
-std::string recordAt(const std::string &dataFile, int recordNumber) {
-  return dataFile.substr(static_cast<size_t>(recordNumber - 1) * 384, 384);
-}
-
 // The data file is never shortened: what follows the end record is left over.
 bool startsWith(const std::string &file, const std::string &front) {
   return file.size() >= front.size() && file.compare(0, front.size(), front) == 0;
@@ -103,8 +53,6 @@ bool startsWith(const std::string &file, const std::string &front) {
 std::string inQuotes(const std::string &text) { return "\"" + text + "\""; }
 
 // Leaves from whatever view: the IN state, an index, the home view.
-const char *const kLeave = "key Esc\nkey Esc\nkey Esc\nkey Esc\n";
-
 // --- the typical event ------------------------------------------------------
 
 TEST(TelephoneScenario, TypicalEventStoresTheItemAndTheNextStartFindsIt) {
