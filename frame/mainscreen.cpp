@@ -269,6 +269,16 @@ void drawKeyBar(int page, int foreground, int background) {
   printAt(1, 24, row24, foreground, background);
 }
 
+void drawKeyBarOfState(int secretArea) {
+  if (frameState.dataInState != 0) {
+    input.keyBarPage = 3;
+    drawKeyBar(3, kWhite, kCyan);
+  } else if (secretArea != 0) {
+    input.keyBarPage = 2;
+    drawKeyBar(2, kWhite, kCyan);
+  }
+}
+
 void toggleInIndicator() {
   frameState.dataInState = frameState.dataInState != 0 ? 0 : 1;
   bool on = frameState.dataInState != 0;

@@ -13,6 +13,9 @@ void highlightModeIcon(int newMode, int oldMode);
 int drawCommandColumn(int textColour, int boxColour, int which);
 void flashCommandBox(int k);
 void drawKeyBar(int page, int foreground, int background);
+// A mode opens on the key bar of the state it finds: the IN state's page, or
+// in the secret area its page, or the page that stands.
+void drawKeyBarOfState(int secretArea);
 void toggleInIndicator();
 int toggleSearchIndicator();
 void flashScrollButton(int scrollChoice);

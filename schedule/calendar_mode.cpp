@@ -66,13 +66,7 @@ void startMode() {
   selectedDate(&week);
   drawCalendarWeek(week);
   drawPairWithSelection();
-  if (frameState.dataInState != 0) {
-    input.keyBarPage = 3;
-    drawKeyBar(3, kWhite, kCyan);
-  } else if (itemStore.secretSwitch != 0) {
-    input.keyBarPage = 2;
-    drawKeyBar(2, kWhite, kCyan);
-  }
+  drawKeyBarOfState(itemStore.secretSwitch);
 }
 
 // The selection is kept for the next visit; the files are written and

@@ -108,13 +108,7 @@ void startMode() {
   schedule.selectedDate = scheduleDateKept ? kept : schedule.today;
   showSchedule();
   schedule.todayPosition = recomputeTodayPosition();
-  if (frameState.dataInState != 0) {
-    input.keyBarPage = 3;
-    drawKeyBar(3, kWhite, kCyan);
-  } else if (itemStore.secretSwitch != 0) {
-    input.keyBarPage = 2;
-    drawKeyBar(2, kWhite, kCyan);
-  }
+  drawKeyBarOfState(itemStore.secretSwitch);
 }
 
 void endMode() {
