@@ -6,8 +6,6 @@
 // every item whose operation completed (the one cut short done or not done),
 // no item twice, and each key as its text says.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
@@ -15,11 +13,13 @@
 
 #include "function/file_names.h"
 #include "schedule/schedule_items.h"
+#include "tests/unit/crash_log.h"
 #include "tests/unit/store_fixture.h"
 
 namespace {
 
 using namespace storetest;
+using namespace crashlog;
 
 // "N0100042_19950503_0930_1": name, date, start time (---- none), mark.
 struct Parsed {
@@ -53,13 +53,6 @@ class ScheduleCrashTest : public StoreTest {
     uint8_t copy[384];
     readItem(copy, recordNumber(position) - 1, 384);
     return std::string(reinterpret_cast<char *>(copy), textLength(copy, 0));
-  }
-
-  static void logLine(int fd, const std::string &line) {
-    std::string text = line + "\n";
-    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      _exit(4);
-    }
   }
 
   static std::string makeText(std::mt19937 &random, const char *prefix, int round, int serial, ScheduleItem *values) {
@@ -140,46 +133,22 @@ class ScheduleCrashTest : public StoreTest {
     _exit(0);
   }
 
+  // Besides the store's operations, X: every unmarked item up to a day of May 1995.
   static void apply(std::multiset<std::string> *set, const std::string &line) {
-    std::istringstream words(line.size() > 4 ? line.substr(4) : std::string());
+    if (line[2] != 'X') {
+      applyLine(set, line);
+      return;
+    }
     std::string a, b;
-    words >> a >> b;
-    if (line[2] == 'A') {
-      set->insert(a);
-    } else if (line[2] == 'U') {
-      set->erase(set->find(a));
-      set->insert(b);
-    } else if (line[2] == 'D') {
-      set->erase(set->find(a));
-    } else if (line[2] == 'X') {
-      int day = std::stoi(a.substr(6, 2));
-      for (auto it = set->begin(); it != set->end();) {
-        Parsed p = parse(*it);
-        it = p.mark == 0 && p.date.day <= day ? set->erase(it) : std::next(it);
-      }
+    lineTexts(line, &a, &b);
+    int day = std::stoi(a.substr(6, 2));
+    for (auto it = set->begin(); it != set->end();) {
+      Parsed p = parse(*it);
+      it = p.mark == 0 && p.date.day <= day ? set->erase(it) : std::next(it);
     }
   }
 
-  struct Expected {
-    std::multiset<std::string> done;
-    std::string pending;
-  };
-  Expected replay() {
-    Expected expected;
-    std::ifstream in(logPath());
-    std::string line;
-    std::string open;
-    while (std::getline(in, line)) {
-      if (line == "E") {
-        apply(&expected.done, open);
-        open.clear();
-      } else {
-        open = line;
-      }
-    }
-    expected.pending = open;
-    return expected;
-  }
+  Expected replay() { return crashlog::replay(logPath(), apply); }
 
   void checkSoundPair() {
     const int count = itemStore.itemCount;
@@ -222,16 +191,8 @@ TEST_F(ScheduleCrashTest, KilledAtRandomLosesNothingThatWasDone) {
   int cutShort = 0;
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round));
-    std::fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      runChild(round);
-    }
-    usleep(static_cast<useconds_t>(2000 + random() % 40000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = runAndKill(random, [&] { runChild(round); });
+    ASSERT_NE(status, -1) << "no child could be started";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
 
     Expected expected = replay();
@@ -256,10 +217,7 @@ TEST_F(ScheduleCrashTest, KilledAtRandomLosesNothingThatWasDone) {
     if (HasFatalFailure() || HasNonfatalFailure()) {
       break;
     }
-    std::ofstream log(logPath(), std::ios::trunc);
-    for (const std::string &name : loaded) {
-      log << "B A " << name << "\nE\n";
-    }
+    restartLog(logPath(), loaded);
   }
   EXPECT_GT(cutShort, 0) << "no kill fell inside an operation";
 }

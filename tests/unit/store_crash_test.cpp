@@ -7,8 +7,6 @@
 // sound pair again (dense records, the end record in place, the mark file
 // as memory has it).
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +14,13 @@
 #include <random>
 #include <set>
 
+#include "tests/unit/crash_log.h"
 #include "tests/unit/store_fixture.h"
 
 namespace {
 
 using namespace storetest;
+using namespace crashlog;
 
 struct Area {
   const char *name;
@@ -51,13 +51,6 @@ class StoreCrashTest : public StoreTest, public ::testing::WithParamInterface<Ar
     std::string t(reinterpret_cast<char *>(copy), textLength(copy, 0));
     std::replace(t.begin(), t.end(), static_cast<char>(0x8E), '|');
     return t;
-  }
-
-  static void logLine(int fd, const std::string &line) {
-    std::string text = line + "\n";
-    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      _exit(4);
-    }
   }
 
   // The child: random operations until it is killed.
@@ -123,50 +116,10 @@ class StoreCrashTest : public StoreTest, public ::testing::WithParamInterface<Ar
     _exit(0);
   }
 
-  // What the log says the data set holds, and the operation that was cut short.
-  struct Expected {
-    std::multiset<std::string> done;
-    std::string pending;  // "" none, else the "B ..." line
-  };
-  Expected replay() {
-    Expected expected;
-    std::ifstream in(logPath());
-    std::string line;
-    std::string open;
-    while (std::getline(in, line)) {
-      if (line == "E") {
-        std::istringstream words(open.size() > 4 ? open.substr(4) : std::string());
-        std::string a, b;
-        words >> a >> b;
-        if (open[2] == 'A') {
-          expected.done.insert(a);
-        } else if (open[2] == 'U') {
-          expected.done.erase(expected.done.find(a));
-          expected.done.insert(b);
-        } else if (open[2] == 'D') {
-          expected.done.erase(expected.done.find(a));
-        }
-        open.clear();
-      } else {
-        open = line;
-      }
-    }
-    expected.pending = open;
-    return expected;
-  }
+  Expected replay() { return crashlog::replay(logPath(), applyLine); }
 
   static std::multiset<std::string> with(std::multiset<std::string> set, const std::string &pending) {
-    std::istringstream words(pending.size() > 4 ? pending.substr(4) : std::string());
-    std::string a, b;
-    words >> a >> b;
-    if (pending[2] == 'A') {
-      set.insert(a);
-    } else if (pending[2] == 'U') {
-      set.erase(set.find(a));
-      set.insert(b);
-    } else if (pending[2] == 'D') {
-      set.erase(set.find(a));
-    }
+    applyLine(&set, pending);
     return set;
   }
 
@@ -216,16 +169,8 @@ TEST_P(StoreCrashTest, KilledAtRandomLosesNothingThatWasDone) {
   int cutShort = 0;
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round));
-    std::fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      runChild(round);
-    }
-    usleep(static_cast<useconds_t>(2000 + random() % 40000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = runAndKill(random, [&] { runChild(round); });
+    ASSERT_NE(status, -1) << "no child could be started";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
 
     Expected expected = replay();
@@ -248,11 +193,7 @@ TEST_P(StoreCrashTest, KilledAtRandomLosesNothingThatWasDone) {
     if (HasFatalFailure() || HasNonfatalFailure()) {
       break;
     }
-    // The next child starts from the data set as this load left it.
-    std::ofstream log(logPath(), std::ios::trunc);
-    for (const std::string &name : loaded) {
-      log << "B A " << name << "\nE\n";
-    }
+    restartLog(logPath(), loaded);
   }
   EXPECT_GT(cutShort, 0) << "no kill fell inside an operation";
 }
