@@ -58,9 +58,9 @@ int selectItems(SelectionList *list) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
     const int clicked = key == 0 ? transmitPromptClick(input.mousePosition) : -1;
-    if (key == kKeyEsc || key == 'N' || key == 'n' || choice.mode == kModeLeave || clicked == 0) {
+    if (answersNo(key, choice) || clicked == 0) {
       result = 0;
-    } else if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter || clicked == 1) {
+    } else if (answersYes(key, choice) || clicked == 1) {
       if (list->count > 0) {
         result = 1;
       }

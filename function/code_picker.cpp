@@ -52,7 +52,7 @@ int pickCode() {
   for (;;) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (isEscape(key, choice) || choice.command == kCommandFunction) {
+    if (isEscapeEvent(key, choice) || choice.command == kCommandFunction) {
       return 0;
     }
     if (choice.command == kCommandSet) {

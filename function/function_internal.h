@@ -3,9 +3,6 @@
 #pragma once
 #include "screen/input.h"
 
-// Esc, or a click on the ESC icon.
-bool isEscape(KeyCode key, const MenuChoice &choice);
-
 // A window: the body in colour 0, a colour-6 title bar from titleBarBottom
 // to the top, a colour-2 frame and a colour-2 line on the title bar's
 // bottom, the title in colour 1 on 6 at pixel (titleX, titleY).

@@ -178,7 +178,7 @@ int functionMenu(int mode) {
   for (;;) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (isEscape(key, choice) || choice.command == kCommandFunction) {
+    if (isEscapeEvent(key, choice) || choice.command == kCommandFunction) {
       break;
     }
     const int position = pickedPosition(key);
@@ -198,8 +198,6 @@ int functionMenu(int mode) {
 }
 
 // --- shared by the operations ----------------------------------------------
-
-bool isEscape(KeyCode key, const MenuChoice &choice) { return key == kKeyEsc || choice.mode == kModeLeave; }
 
 void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom, const char *title, int titleX,
                     int titleY) {

@@ -3,8 +3,6 @@
 #include "output/text_convert.h"
 #include "screen/input.h"
 
-// Esc, or a click on the ESC icon.
-bool convertEscape(KeyCode key, const MenuChoice &choice);
 // Clears the right-hand panel's body below its title bar.
 void clearConvertPanel();
 // The item length table screen of "1 To PQD"; 0 with the table accepted,

@@ -150,7 +150,7 @@ int editItemLengths(int mode, int memoTitles, ItemLengths *lengths) {
   for (;;) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (convertEscape(key, choice)) {
+    if (isEscapeEvent(key, choice)) {
       return -1;
     }
     const int value = lengths->length[s.current];

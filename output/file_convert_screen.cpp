@@ -47,7 +47,7 @@ int twoChoiceMenu(const char *heading, const char *first, const char *second, bo
   for (;;) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (convertEscape(key, choice)) {
+    if (isEscapeEvent(key, choice)) {
       return 0;
     }
     int picked = 0;
@@ -99,7 +99,7 @@ void waitForEscape() {
   for (;;) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (convertEscape(key, choice) || choice.command == kCommandFunction) {
+    if (isEscapeEvent(key, choice) || choice.command == kCommandFunction) {
       return;
     }
   }
@@ -197,7 +197,7 @@ int askFileName(bool exporting, char *path, int size) {
     for (;;) {
       MenuChoice answer;
       const KeyCode key = nextMenuEvent(&answer);
-      if (convertEscape(key, answer)) {
+      if (isEscapeEvent(key, answer)) {
         return kNameCancelled;
       }
       if (key == 'Y' || key == 'y') {
@@ -219,7 +219,7 @@ bool confirmConversion() {
   for (;;) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (convertEscape(key, choice) || key == 'N' || key == 'n') {
+    if (answersNo(key, choice)) {
       break;
     }
     if (key == kKeyEnter || key == 'Y' || key == 'y') {
@@ -304,8 +304,6 @@ int runExport() {
 }
 
 }  // namespace
-
-bool convertEscape(KeyCode key, const MenuChoice &choice) { return key == kKeyEsc || choice.mode == kModeLeave; }
 
 void clearConvertPanel() { drawBox(279, frameState.workAreaBottom + 1, 545, 265, kBlack, 1); }
 

@@ -12,8 +12,6 @@ constexpr int kSelectionGlyph = 18;
 constexpr int kSelectionLimit = 100;
 constexpr const char *kPrintPrompt = "   PRINT   ENTER(YES)/ESC(NO)";
 
-bool isEscape(KeyCode key, const MenuChoice &choice) { return key == kKeyEsc || choice.mode == kModeLeave; }
-
 void drawPrintWindow() {
   drawBox(286, 78, 538, 245, kBlack, 1);
   drawBox(286, 224, 538, 245, kCyan, 1);
@@ -31,7 +29,7 @@ int twoChoices(const char *first, const char *second) {
   for (;;) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (isEscape(key, choice)) {
+    if (isEscapeEvent(key, choice)) {
       return 0;
     }
     int picked = 0;
@@ -74,10 +72,10 @@ bool confirmPrint(int dataPanelShown) {
   for (;;) {
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter) {
+    if (answersYes(key, choice)) {
       return true;
     }
-    if (isEscape(key, choice) || key == 'N' || key == 'n') {
+    if (answersNo(key, choice)) {
       return false;
     }
   }

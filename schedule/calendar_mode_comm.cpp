@@ -23,9 +23,9 @@ int pickMonth(int *year, int *month) {
     printAt(36, transmitPromptRow(), pickTexts.prompt, kWhite, kBlack);
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (key == kKeyEsc || key == 'N' || key == 'n' || choice.mode == kModeLeave) {
+    if (answersNo(key, choice)) {
       result = 0;
-    } else if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter) {
+    } else if (answersYes(key, choice)) {
       *year = shown.year;
       *month = shown.month;
       result = 1;

@@ -26,10 +26,10 @@ int pickItem(int *position) {
     printAt(36, transmitPromptRow(), pickTexts.prompt, kWhite, kBlack);
     MenuChoice choice;
     const KeyCode key = nextMenuEvent(&choice);
-    if (key == kKeyEsc || key == 'N' || key == 'n' || choice.mode == kModeLeave) {
+    if (answersNo(key, choice)) {
       return 0;
     }
-    if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter) {
+    if (answersYes(key, choice)) {
       if (schedule.currentItem >= 0) {
         *position = schedule.currentItem;
         return 1;

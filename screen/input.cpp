@@ -305,3 +305,11 @@ KeyCode nextMenuEvent(MenuChoice *choice) {
   }
   return key;
 }
+
+bool isEscapeEvent(KeyCode key, const MenuChoice &choice) { return key == kKeyEsc || choice.mode == kModeLeave; }
+
+bool answersYes(KeyCode key, const MenuChoice &choice) {
+  return key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter;
+}
+
+bool answersNo(KeyCode key, const MenuChoice &choice) { return isEscapeEvent(key, choice) || key == 'N' || key == 'n'; }

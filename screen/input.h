@@ -48,6 +48,12 @@ KeyCode waitMenuEvent(MenuChoice *choice);  // 0 for a mouse click
 // waitMenuEvent with every key also offered to cycleKeyBar, as the screens
 // that wait for a choice do.
 KeyCode nextMenuEvent(MenuChoice *choice);
+// Esc, or a click on the ESC icon.
+bool isEscapeEvent(KeyCode key, const MenuChoice &choice);
+// The answers to a YES/NO prompt: Enter, Y, y or the ENTER command; N, n or
+// an escape.
+bool answersYes(KeyCode key, const MenuChoice &choice);
+bool answersNo(KeyCode key, const MenuChoice &choice);
 MenuChoice decodeClick(ScreenPoint position);
 MenuChoice decodeKey(KeyCode key);
 void cycleKeyBar(KeyCode key);
