@@ -152,18 +152,7 @@ CardEvent nextEvent() {
     runInputEditor(&event, 1);
     return event;
   }
-  event.key = waitMenuEvent(&event.choice);
-  if (event.key != 0) {
-    cycleKeyBar(event.key);
-  } else {
-    event.byMouse = 1;
-    if (event.choice.scroll != 0) {
-      flashScrollButton(event.choice.scroll);
-    }
-  }
-  if (event.key != 0 && isTypedCharacter(event.key)) {
-    event.character = event.key;
-  }
+  event.key = waitModeEvent(&event.choice, &event.byMouse, &event.character);
   return event;
 }
 

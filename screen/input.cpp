@@ -5,6 +5,7 @@
 #include "frame/settings.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
+#include "screen/editor.h"
 #include "screen/graphics.h"
 
 InputState input;
@@ -307,6 +308,22 @@ KeyCode nextMenuEvent(MenuChoice *choice) {
 }
 
 bool isEscapeEvent(KeyCode key, const MenuChoice &choice) { return key == kKeyEsc || choice.mode == kModeLeave; }
+
+KeyCode waitModeEvent(MenuChoice *choice, int *byMouse, int *character) {
+  const KeyCode key = waitMenuEvent(choice);
+  if (key != 0) {
+    cycleKeyBar(key);
+  } else {
+    *byMouse = 1;
+    if (choice->scroll != 0) {
+      flashScrollButton(choice->scroll);
+    }
+  }
+  if (key != 0 && isTypedCharacter(key)) {
+    *character = key;
+  }
+  return key;
+}
 
 bool answersYes(KeyCode key, const MenuChoice &choice) {
   return key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter;

@@ -54,6 +54,10 @@ bool isEscapeEvent(KeyCode key, const MenuChoice &choice);
 // an escape.
 bool answersYes(KeyCode key, const MenuChoice &choice);
 bool answersNo(KeyCode key, const MenuChoice &choice);
+// A mode's wait for its next key or click: a key is offered to the key bar
+// and, when it types a character, given in *character too; a click on a
+// scroll button flashes it.  *byMouse is 1 for a click.
+KeyCode waitModeEvent(MenuChoice *choice, int *byMouse, int *character);
 MenuChoice decodeClick(ScreenPoint position);
 MenuChoice decodeKey(KeyCode key);
 void cycleKeyBar(KeyCode key);
