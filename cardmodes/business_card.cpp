@@ -33,19 +33,8 @@ int storeInput(int editedPosition, int mark) {
   if (fieldIsBlank(item.text, 0) || fieldIsBlank(item.text, 1)) {
     return kStoreKeepInput;
   }
-  if (prepareStoredText() != 0) {
-    return kStoreKeepInput;
-  }
   // The store sets the group head flags of the card and its neighbours.
-  if (editedPosition < 0) {
-    if (itemStore.itemCount >= kBusinessCardLimit) {
-      drawBox(267, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
-    }
-    const int position = appendItem(&item, mark, kBusinessCardLimit);
-    return position < 0 ? kStoreFailed : position;
-  }
-  const int position = updateItem(&item, mark, editedPosition);
-  return position < 0 ? kStoreFailed : position;
+  return storeSortedItem(editedPosition, mark, kBusinessCardLimit);
 }
 
 // A result line lists a card: its NAME with the TEL NUMBER at the right, as

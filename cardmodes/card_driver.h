@@ -142,6 +142,11 @@ bool fieldIsBlank(const uint8_t *text, int field);
 // The item under input terminated where its display lines end and cleaned:
 // 0, or kStoreKeepInput when it holds the COMBINE separator.
 int prepareStoredText();
+// F4 SET in a mode filed in name order, once the mode's required fields are
+// given: prepareStoredText, then a new item appended in its place (a full
+// data set clears the data panel for the store's message) or the edited one
+// updated.  The stored position, kStoreKeepInput or kStoreFailed.
+int storeSortedItem(int editedPosition, int mark, int limit);
 
 // --- the FUNCTION menu (card_driver_function.cpp) ------------------------
 int runFunctionCommand();

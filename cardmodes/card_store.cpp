@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "cardmodes/card_driver.h"
+#include "frame/frame_state.h"
+#include "screen/graphics.h"
+#include "store/items.h"
 
 namespace {
 
@@ -50,4 +53,20 @@ int prepareStoredText() {
   }
   normalizeItemText(&item, &itemText.lineLengths, kCardLineWidth);
   return 0;
+}
+
+int storeSortedItem(int editedPosition, int mark, int limit) {
+  ItemBuffer &item = itemText.itemBuffer;
+  if (prepareStoredText() != 0) {
+    return kStoreKeepInput;
+  }
+  if (editedPosition < 0) {
+    if (itemStore.itemCount >= limit) {
+      drawBox(267, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
+    }
+    const int position = appendItem(&item, mark, limit);
+    return position < 0 ? kStoreFailed : position;
+  }
+  const int position = updateItem(&item, mark, editedPosition);
+  return position < 0 ? kStoreFailed : position;
 }

@@ -31,18 +31,7 @@ int storeInput(int editedPosition, int mark) {
   if (fieldIsBlank(item.text, 0)) {
     return kStoreKeepInput;
   }
-  if (prepareStoredText() != 0) {
-    return kStoreKeepInput;
-  }
-  if (editedPosition < 0) {
-    if (itemStore.itemCount >= kTelephoneLimit) {
-      drawBox(267, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
-    }
-    int position = appendItem(&item, mark, kTelephoneLimit);
-    return position < 0 ? kStoreFailed : position;
-  }
-  int position = updateItem(&item, mark, editedPosition);
-  return position < 0 ? kStoreFailed : position;
+  return storeSortedItem(editedPosition, mark, kTelephoneLimit);
 }
 
 // How much of `length` bytes from `offset` stands before their first line
