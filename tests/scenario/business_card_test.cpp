@@ -23,6 +23,19 @@ void writeCards(const Scenario &scenario, const std::vector<std::string> &record
   writeDataSet(scenario, "PQDTOOL.BSI", "PQDTOOL.BMK", records, order);
 }
 
+// Forty employers FIRM00 .. FIRM39 of one card each: more than a page.
+void writeFortyFirms(const Scenario &scenario) {
+  std::vector<std::string> records;
+  std::vector<int> order;
+  for (int i = 0; i < 40; ++i) {
+    char employer[16];
+    std::snprintf(employer, sizeof employer, "FIRM%02d", i);
+    records.push_back(record({employer, "X"}));
+    order.push_back(kHead | (i + 1));
+  }
+  writeCards(scenario, records, order);
+}
+
 // Three cards of ACME and two of BETA, in display order.
 void writeFiveCards(const Scenario &scenario) {
   writeCards(scenario,
@@ -128,15 +141,7 @@ TEST(BusinessCardScenario, EmployerIndexListsGroupsAndTheCursorKeysStepThroughOn
 
 TEST(BusinessCardScenario, EmployerWindowSlidesOneLineAndOnePageBothWays) {
   Scenario scenario;
-  std::vector<std::string> records;
-  std::vector<int> order;
-  for (int i = 0; i < 40; ++i) {
-    char employer[16];
-    std::snprintf(employer, sizeof employer, "FIRM%02d", i);
-    records.push_back(record({employer, "X"}));
-    order.push_back(kHead | (i + 1));
-  }
-  writeCards(scenario, records, order);
+  writeFortyFirms(scenario);
   ScenarioResult result = scenario.run(std::string(
       "key F2 S-Up\n"
       "expect 4 2 \"FIRM23\"\n"
@@ -360,15 +365,7 @@ namespace {
 
 TEST(BusinessCardScenario, MultipleEditGroupListScrollsByALineAndByAPage) {
   Scenario scenario;
-  std::vector<std::string> records;
-  std::vector<int> order;
-  for (int i = 0; i < 40; ++i) {
-    char employer[16];
-    std::snprintf(employer, sizeof employer, "FIRM%02d", i);
-    records.push_back(record({employer, "X"}));
-    order.push_back(kHead | (i + 1));
-  }
-  writeCards(scenario, records, order);
+  writeFortyFirms(scenario);
   std::string down16;
   for (int i = 0; i < 16; ++i) {
     down16 += "key S-Down\n";
