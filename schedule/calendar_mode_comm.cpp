@@ -53,6 +53,9 @@ void printCalendar() {
 int runCalendarDataCommunication() {
   // The months in memory go to their records first: a transmit reads them.
   savePair();
+  // The FUNCTION window is not put back in this mode, and the narrower
+  // DATA COMMUNICATION window would leave its right edge standing.
+  drawPairWithSelection();
   DataCommunicationHooks hooks;
   hooks.pickMonth = pickMonth;
   hooks.print = printCalendar;

@@ -296,3 +296,17 @@ TEST(CalendarScenario, TheMonthToTransmitIsShownAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CalendarScenario, TheDataCommunicationWindowLeavesNoEdgeOfTheFunctionMenu) {
+  Scenario scenario;
+  // IN, FUNCTION, 3 DATA COMMUNICATION: the window ends at x 538; the
+  // FUNCTION window, 7 pixels wider, had its frame at x 545.
+  std::string script = "key F5 F2 F6\nexpectcolour 545 150 2\ntype \"3\"\nexpect 12 37 \"2 RECEIVE\"\n";
+  script += "expectcolour 545 150 0\nexpectcolour 538 150 2\nkey Esc\nexpect 6 37 \"[ 2026 - 12]\"\nkey Esc Esc\n";
+  ScenarioResult result = scenario.run(script);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+}  // namespace
