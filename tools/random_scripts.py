@@ -87,6 +87,9 @@ def random_event(rng):
         # FUNCTION and an entry, then what the entry asks for.
         then = rng.choice(["key " + k for k in FREQUENT] + ['type "Y"', 'type "N"', 'type "1"', 'type "2"'])
         return "key F6\ntype %s\n%s" % (quote(rng.choice("0123456789")), then)
+    if roll < 0.755:
+        # DATA COMMUNICATION: transmit, receive, line settings or print.
+        return 'key F6\ntype "3"\ntype "%d"' % rng.randint(1, 4)
     if roll < 0.76:
         # A text as long as a record or longer.
         return "type " + quote("".join(rng.choice(LETTERS) for _ in range(rng.randint(100, 420))))
@@ -105,7 +108,7 @@ def random_event(rng):
     return "wait %d" % rng.choice([1100, 5000])
 
 
-def make_case(seed, length, start=None):
+def make_case(seed, length, start=None, faults=False):
     rng = random.Random(seed)
     picked = rng.choice(sorted(STARTS))
     start = picked if start is None else start
@@ -117,11 +120,20 @@ def make_case(seed, length, start=None):
         for n in range(rng.randint(18, 40)):
             fill += ["type %s" % quote("%s %d" % (rng.choice(["Ann", "Bob", "Élise", "Zoë", "Max"]), n)), "key F4"]
         events = fill + ["key F2"] + events
-    return {"start": start, "settings": settings, "prelude": list(STARTS[start]), "events": events}
+    wanted = faults
+    faults = ""
+    if wanted and rng.random() < 0.8:
+        op = rng.choice(["write", "read", "open", "create", "seek", "close", "rename", "delete", "any"])
+        error = rng.choice(["full", "denied", "wp", "notready", "notfound", "handles"])
+        faults = "*:%s:%d:%s%s" % (op, rng.randint(1, 60), error, ":persist" if rng.random() < 0.3 else "")
+    return {"start": start, "settings": settings, "prelude": list(STARTS[start]), "events": events,
+            "faults": faults}
 
 
 def script_text(case, events=None):
     lines = ["# start %s, settings %s" % (case["start"], " ".join(map(str, case["settings"])))]
+    if case.get("faults"):
+        lines.append("# faults %s" % case["faults"])
     lines += case["prelude"]
     lines += case["events"] if events is None else events
     return "\n".join(lines) + "\n"
@@ -136,6 +148,8 @@ def parse_script(path):
             if m:
                 case["start"] = m.group(1)
                 case["settings"] = [int(v) for v in m.group(2).split()]
+            elif line.startswith("# faults "):
+                case["faults"] = line[len("# faults "):].strip()
             elif line.strip() and not line.startswith("#"):
                 case["events"].append(line)
     return case
@@ -212,6 +226,8 @@ def run_case(pqdtool, case, timeout, events=None, keep=False, port="none"):
             com1, com2 = os.path.join(root, "no-com1"), os.path.join(root, "no-com2")
         command = [pqdtool, "--headless", "--script", script, "--data", data, "--shots", root,
                    "--clock", CLOCK, "--com1", com1, "--com2", com2]
+        if case.get("faults"):
+            command += ["--faults", case["faults"]]
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1:abort_on_error=0",
                    UBSAN_OPTIONS="print_stacktrace=1")
         try:
@@ -220,7 +236,11 @@ def run_case(pqdtool, case, timeout, events=None, keep=False, port="none"):
             rc, output, timed_out = done.returncode, done.stdout.decode("utf-8", "replace"), False
         except subprocess.TimeoutExpired as e:
             rc, output, timed_out = None, (e.stdout or b"").decode("utf-8", "replace"), True
-        return classify(rc, output, timed_out), output, (root if keep else None)
+        signature = classify(rc, output, timed_out)
+        if signature and signature.startswith("fatal exit") and case.get("faults"):
+            # A failing disk may end the program with its message, as designed.
+            signature = None
+        return signature, output, (root if keep else None)
     finally:
         if link is not None:
             os.close(link[1])
@@ -271,6 +291,7 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the data directory of each run")
     parser.add_argument("--replay", help="run one written script and say what it shows")
     parser.add_argument("--start", choices=sorted(STARTS), help="start every script here")
+    parser.add_argument("--faults", action="store_true", help="most runs get a random failing DOS file call")
     parser.add_argument("--port", choices=["none", "pty"], default="none",
                         help="serial ports that do not exist, or a silent organizer on a pseudo-terminal "
                              "(an exchange then runs in real time: give --timeout 200)")
@@ -287,7 +308,7 @@ def main():
     seeds = seed_list(args.seeds)
     found = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = {pool.submit(run_case, args.pqdtool, make_case(s, args.length, args.start), args.timeout, None,
+        futures = {pool.submit(run_case, args.pqdtool, make_case(s, args.length, args.start, args.faults), args.timeout, None,
                                args.keep, args.port): s
                    for s in seeds}
         for future in concurrent.futures.as_completed(futures):
@@ -299,7 +320,7 @@ def main():
     print("%d seeds, %d distinct findings" % (len(seeds), len(found)))
     for signature, hits in sorted(found.items()):
         seed, output = hits[0]
-        case = make_case(seed, args.length, args.start)
+        case = make_case(seed, args.length, args.start, args.faults)
         events = case["events"] if args.no_reduce else reduce_case(args.pqdtool, case, signature, args.timeout,
                                                                    args.port)
         name = "seed%d" % seed
