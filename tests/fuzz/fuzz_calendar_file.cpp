@@ -23,29 +23,18 @@
 #include "schedule/calendar_file.h"
 #include "schedule/calendar_marks.h"
 #include "schedule/dates.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
 std::string directory;
 
 void writeFile(const char *name, const uint8_t *bytes, size_t size) {
-  std::string path = directory + "/" + name;
-  FILE *file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    std::abort();
-  }
-  if (size > 0 && std::fwrite(bytes, 1, size, file) != size) {
-    std::abort();
-  }
-  std::fclose(file);
+  fuzzfiles::writeFile(directory, name, bytes, size);
 }
 
 void setUpOnce() {
-  char pattern[] = "/tmp/pqd-fuzz-calendar-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::abort();
-  }
-  directory = pattern;
+  directory = fuzzfiles::makeDirectory("/tmp/pqd-fuzz-calendar-XXXXXX");
   installCriticalErrorHandling();
 }
 

@@ -30,6 +30,7 @@
 #include "screen/input.h"
 #include "store/items.h"
 #include "store/itemtext.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
@@ -44,23 +45,11 @@ void answerEsc(bool) {
 const HostOps kEscHost = {answerEsc, nullptr, nullptr};
 
 void writeFile(const char *name, const uint8_t *bytes, size_t size) {
-  std::string path = directory + "/" + name;
-  FILE *file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    std::abort();
-  }
-  if (size > 0 && std::fwrite(bytes, 1, size, file) != size) {
-    std::abort();
-  }
-  std::fclose(file);
+  fuzzfiles::writeFile(directory, name, bytes, size);
 }
 
 void setUpOnce() {
-  char pattern[] = "/tmp/pqd-fuzz-store-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::abort();
-  }
-  directory = pattern;
+  directory = fuzzfiles::makeDirectory("/tmp/pqd-fuzz-store-XXXXXX");
   resetVectors();
   resetVideo();
   resetGraphics();
