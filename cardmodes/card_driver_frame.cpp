@@ -14,21 +14,14 @@ constexpr int kIndexLeft = 6, kIndexRight = 274, kIndexTitleBottom = 294, kIndex
 constexpr int kSearchLeft = 278, kSearchRight = 546, kSearchTitleBottom = 266, kSearchTop = 287;
 constexpr int kDataLeft = 142, kDataLabelRight = 266;
 
-void drawPanel(int left, int bottom, int right, int titleBottom, int top) {
-  drawBox(left, bottom, right, titleBottom, kBlack, 1);
-  drawBox(left, titleBottom, right, top, kCyan, 1);
-  drawBox(left, bottom, right, top, kRed, 0);
-  drawShape(left, titleBottom, right, titleBottom, kRed, 'L');
-}
-
 }  // namespace
 
 
 void drawCardFrame() {
   const int bottom = frameState.workAreaBottom;
-  drawPanel(kIndexLeft, bottom, kIndexRight, kIndexTitleBottom, kIndexTop);
+  drawTitledPanel(kIndexLeft, bottom, kIndexRight, kIndexTitleBottom, kIndexTop);
   placeUpperScrollStrip();
-  drawPanel(kSearchLeft, bottom, kSearchRight, kSearchTitleBottom, kSearchTop);
+  drawTitledPanel(kSearchLeft, bottom, kSearchRight, kSearchTitleBottom, kSearchTop);
   placeLowerScrollStrip();
   // What the data panel covered outside the two panels goes back to grey.
   drawBox(275, bottom, 277, kIndexTitleBottom, kGrey, 1);

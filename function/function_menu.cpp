@@ -201,11 +201,7 @@ int functionMenu(int mode) {
 
 void drawMenuWindow(int left, int bottom, int right, int top, int titleBarBottom, const char *title, int titleX,
                     int titleY) {
-  drawBox(left, bottom, right, top, kBlack, 1);
-  drawBox(left, titleBarBottom, right, top, kCyan, 1);
-  drawBox(left, bottom, right, top, kRed, 0);
-  const ScreenPoint line[2] = {{left, titleBarBottom}, {right, titleBarBottom}};
-  drawPolyline(2, line, kRed, 0, 0xFFFF);
+  drawWindowFrame(left, bottom, right, top, titleBarBottom);
   printAtPixel(titleX, titleY, title, kWhite, kCyan);
 }
 

@@ -28,11 +28,7 @@ struct ConvertScreen {
 ConvertScreen screen;
 
 void drawConvertWindow(const char *heading) {
-  drawBox(286, 78, 538, 243, kBlack, 1);
-  drawBox(286, 222, 538, 243, kCyan, 1);
-  drawBox(286, 78, 538, 243, kRed, 0);
-  const ScreenPoint line[2] = {{286, 222}, {538, 222}};
-  drawPolyline(2, line, kRed, 0, 0xFFFF);
+  drawWindowFrame(286, 78, 538, 243, 222);
   printAt(39, 8, heading, kWhite, kCyan);
 }
 

@@ -13,11 +13,7 @@ constexpr int kSelectionLimit = 100;
 constexpr const char *kPrintPrompt = "   PRINT   ENTER(YES)/ESC(NO)";
 
 void drawPrintWindow() {
-  drawBox(286, 78, 538, 245, kBlack, 1);
-  drawBox(286, 224, 538, 245, kCyan, 1);
-  drawBox(286, 78, 538, 245, kRed, 0);
-  const ScreenPoint line[2] = {{286, 224}, {538, 224}};
-  drawPolyline(2, line, kRed, 0, 0xFFFF);
+  drawWindowFrame(286, 78, 538, 245, 224);
   printAtPixel(312, 227, "  P R I N T       ", kWhite, kCyan);
 }
 

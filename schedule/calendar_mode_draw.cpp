@@ -20,13 +20,6 @@ constexpr int kGridColumn = 37;
 constexpr int kGridX = 296;
 constexpr uint8_t kMorningMark = 158, kAfternoonMark = 159;
 
-void drawPanel(int left, int bottom, int right, int titleBottom, int top) {
-  drawBox(left, bottom, right, titleBottom, kBlack, 1);
-  drawBox(left, titleBottom, right, top, kCyan, 1);
-  drawBox(left, bottom, right, top, kRed, 0);
-  drawShape(left, titleBottom, right, titleBottom, kRed, 'L');
-}
-
 // The right panel reaches down into the strip the function-key bar leaves.
 int rightPanelBottom() { return systemSettings.functionKeyDisplay == 1 ? 35 : 22; }
 
@@ -116,9 +109,9 @@ void drawCalendarTitleBar() {
 void drawCalendarFrame() {
   const int bottom = frameState.workAreaBottom;
   drawShape(142, bottom - 1, kRightPanelRight, bottom - 1, kGrey, 'L');
-  drawPanel(kLeftPanelLeft, bottom, kLeftPanelRight, kLeftTitleBottom, kLeftTop);
+  drawTitledPanel(kLeftPanelLeft, bottom, kLeftPanelRight, kLeftTitleBottom, kLeftTop);
   placeUpperScrollStrip();
-  drawPanel(kRightPanelLeft, rightPanelBottom(), kRightPanelRight, kRightTitleBottom, kRightTop);
+  drawTitledPanel(kRightPanelLeft, rightPanelBottom(), kRightPanelRight, kRightTitleBottom, kRightTop);
   placeLowerScrollStrip();
   printAtPixel(32, 296, "SCHEDULE", kWhite, kCyan);
   printAtPixel(308, 268, "CALENDAR", kWhite, kCyan);

@@ -13,13 +13,6 @@ namespace {
 // of each zone (16 pixels high), Sunday first.
 constexpr int kClickBottom[7] = {237, 209, 181, 153, 125, 97, 69};
 
-void drawPanel(int left, int bottom, int right, int titleBottom, int top) {
-  drawBox(left, bottom, right, titleBottom, kBlack, 1);
-  drawBox(left, titleBottom, right, top, kCyan, 1);
-  drawBox(left, bottom, right, top, kRed, 0);
-  drawShape(left, titleBottom, right, titleBottom, kRed, 'L');
-}
-
 bool samePair(const Date &a, const Date &b) {
   return a.year == b.year && a.month == b.month && (a.day < 15) == (b.day < 15);
 }
@@ -35,9 +28,9 @@ void setScheduleDate(const Date &date) {
 
 void drawScheduleFrame() {
   const int bottom = frameState.workAreaBottom;
-  drawPanel(6, bottom, 274, 294, 315);
+  drawTitledPanel(6, bottom, 274, 294, 315);
   placeUpperScrollStrip();
-  drawPanel(278, bottom, 546, 266, 287);
+  drawTitledPanel(278, bottom, 546, 266, 287);
   placeLowerScrollStrip();
   drawBox(275, bottom, 277, 294, kGrey, 1);
   drawShape(142, bottom - 1, 546, bottom - 1, kGrey, 'L');

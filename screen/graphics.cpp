@@ -187,6 +187,21 @@ void drawShape(int x1, int y1, int x2, int y2, int colour, char kind) {
   }
 }
 
+void drawTitledPanel(int left, int bottom, int right, int titleBottom, int top) {
+  drawBox(left, bottom, right, titleBottom, kBlack, 1);
+  drawBox(left, titleBottom, right, top, kCyan, 1);
+  drawBox(left, bottom, right, top, kRed, 0);
+  drawShape(left, titleBottom, right, titleBottom, kRed, 'L');
+}
+
+void drawWindowFrame(int left, int bottom, int right, int top, int titleBarBottom) {
+  drawBox(left, bottom, right, top, kBlack, 1);
+  drawBox(left, titleBarBottom, right, top, kCyan, 1);
+  drawBox(left, bottom, right, top, kRed, 0);
+  const ScreenPoint line[2] = {{left, titleBarBottom}, {right, titleBarBottom}};
+  drawPolyline(2, line, kRed, 0, 0xFFFF);
+}
+
 void drawText(int x, int y, const char *text, int foreground, int background) {
   drawTextN(x, y, bytes(text), textLength(text), foreground, background);
 }

@@ -31,6 +31,11 @@ int readPixel(int x, int y);
 void drawPolyline(int count, const ScreenPoint *points, int colour, int patterned, uint16_t pattern);
 void drawBox(int x1, int y1, int x2, int y2, int colour, int filled);
 void drawShape(int x1, int y1, int x2, int y2, int colour, char kind);
+// A mode's panel: black body up to its cyan title bar, a red frame and a red
+// line under the title bar.
+void drawTitledPanel(int left, int bottom, int right, int titleBottom, int top);
+// A menu window's frame: the same parts, the body filled first to the top.
+void drawWindowFrame(int left, int bottom, int right, int top, int titleBarBottom);
 void fillPolygon(int count, const ScreenPoint *points, int colour);
 void fillDisc(int x, int y, int radius, int colour);
 void floodFill(int x, int y, int fillColour, int borderColour);

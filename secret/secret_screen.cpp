@@ -16,10 +16,7 @@ constexpr uint32_t kShortPauseTicks = 9;  // about half a second
 
 void drawSecretLeftPanel() {
   const int bottom = frameState.workAreaBottom;
-  drawBox(kLeftPanelLeft, bottom, kLeftPanelRight, kLeftTitleBottom, kBlack, 1);
-  drawBox(kLeftPanelLeft, kLeftTitleBottom, kLeftPanelRight, kLeftTop, kCyan, 1);
-  drawBox(kLeftPanelLeft, bottom, kLeftPanelRight, kLeftTop, kRed, 0);
-  drawShape(kLeftPanelLeft, kLeftTitleBottom, kLeftPanelRight, kLeftTitleBottom, kRed, 'L');
+  drawTitledPanel(kLeftPanelLeft, bottom, kLeftPanelRight, kLeftTitleBottom, kLeftTop);
   printAtPixel(32, 296, "S E C R E T", kWhite, kCyan);
   printAt(10, 4, "*** SECRET ***", kWhite, kBlack);
 }
