@@ -234,12 +234,7 @@ int moveInEmployers(int scroll) {
 // The page of the employer index that holds the employer of `position`,
 // that employer current and (when asked) the card itself in the data panel.
 void showEmployerAround(int position, int openPanel) {
-  closeResults();
-  cardDriver.listView = kListIndex;
-  cardDriver.indexOrder = kOrderFromTop;
-  cardDriver.searchLineActive = 0;
-  cardDriver.inputActive = 0;
-  cardDriver.top = 0;
+  switchToIndexView(0);
   position = std::clamp(position, 0, std::max(0, items() - 1));
   const int head = headOf(position);
   int before = 0;
@@ -262,10 +257,7 @@ void showEmployerAround(int position, int openPanel) {
   }
   cardDriver.current = position + 1;
   if (!openPanel) {
-    drawCardFrame();
-    drawSearchTitle();
-    clearSearchLine();
-    drawEmployerPage();
+    showIndexWithoutPanel(drawEmployerPage);
     return;
   }
   if (cardDriver.dataPanelShown) {

@@ -88,6 +88,11 @@ int scrollFromHome(int scroll);
 // The index from `top` with the item at `position` current; the item shown
 // in the data panel only when asked.
 void showIndexAround(int top, int position, int openPanel);
+// The list view becomes the index from `top`: a result list closes, the
+// search line and the input end.
+void switchToIndexView(int top);
+// The index page drawn by `drawPage` beside an empty search panel.
+void showIndexWithoutPanel(void (*drawPage)());
 // The highlight to `current` (1-based) with the page from `top`; the right
 // panel is left as it is.
 void moveIndexHighlight(int current, int top);

@@ -130,23 +130,31 @@ void drawIndexPage() {
   }
 }
 
-void showIndexAround(int top, int position, int openPanel) {
-  if (views() != nullptr && views()->showIndexAround != nullptr) {
-    views()->showIndexAround(position, openPanel);
-    return;
-  }
+void switchToIndexView(int top) {
   closeResults();
   cardDriver.listView = kListIndex;
   cardDriver.indexOrder = kOrderFromTop;
   cardDriver.searchLineActive = 0;
   cardDriver.inputActive = 0;
   cardDriver.top = top;
+}
+
+void showIndexWithoutPanel(void (*drawPage)()) {
+  drawCardFrame();
+  drawSearchTitle();
+  clearSearchLine();
+  drawPage();
+}
+
+void showIndexAround(int top, int position, int openPanel) {
+  if (views() != nullptr && views()->showIndexAround != nullptr) {
+    views()->showIndexAround(position, openPanel);
+    return;
+  }
+  switchToIndexView(top);
   cardDriver.current = position + 1;
   if (!openPanel) {
-    drawCardFrame();
-    drawSearchTitle();
-    clearSearchLine();
-    drawIndexPage();
+    showIndexWithoutPanel(drawIndexPage);
     return;
   }
   uint8_t record[kItemSize];
