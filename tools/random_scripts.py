@@ -292,10 +292,20 @@ def main():
     parser.add_argument("--replay", help="run one written script and say what it shows")
     parser.add_argument("--start", choices=sorted(STARTS), help="start every script here")
     parser.add_argument("--faults", action="store_true", help="most runs get a random failing DOS file call")
+    parser.add_argument("--emit", help="write the seeds' scripts to this directory instead of running them")
     parser.add_argument("--port", choices=["none", "pty"], default="none",
                         help="serial ports that do not exist, or a silent organizer on a pseudo-terminal "
                              "(an exchange then runs in real time: give --timeout 200)")
     args = parser.parse_args()
+
+    if args.emit:
+        # Scripts for the scenario test's fixed set: written, not run.
+        os.makedirs(args.emit, exist_ok=True)
+        for seed in seed_list(args.seeds):
+            case = make_case(seed, args.length, args.start, args.faults)
+            with open(os.path.join(args.emit, "seed%d.script" % seed), "w", encoding="utf-8") as f:
+                f.write(script_text(case))
+        return 0
 
     if args.replay:
         case = parse_script(args.replay)
