@@ -19,14 +19,6 @@ constexpr int kOriginColumn = 36, kOriginRow = 6;
 int rows() { return frameState.dataLines; }
 bool inputPanel() { return cardDriver.panelView == kPanelInput; }
 
-int lineCount() {
-  int k = 0;
-  while (k < kLineLengthsSize && itemText.lineLengths.length[k] != 0) {
-    ++k;
-  }
-  return k;
-}
-
 int firstShownLine() { return std::max(0, cardDriver.line - (cardDriver.row - kOriginRow)); }
 
 // One line as the field editor shows it: separators as their glyphs, blanks
@@ -77,29 +69,8 @@ void redrawAll(int first) { redrawFrom(first, first); }
 // area so that its line is shown.
 void placeCursorAt(int p) {
   int line = 0;
-  int start = 0;
-  const int count = lineCount();
-  while (line < count) {
-    const int length = itemText.lineLengths.length[line];
-    if (p < start + length) {
-      break;
-    }
-    start += length;
-    ++line;
-  }
-  int column = p - start;
-  if (line == count && line > 0) {
-    // At the end of the text: after the last line's character, unless that
-    // line is full or ends with a separator.
-    const int lastLength = itemText.lineLengths.length[line - 1];
-    const uint8_t last = itemText.itemBuffer.text[start - 1];
-    if (lastLength < kCardLineWidth && last != kFieldSeparator && last != kLineBreak) {
-      --line;
-      column = lastLength;
-    } else {
-      column = 0;
-    }
-  }
+  int column = 0;
+  placeInLines(&itemText.itemBuffer, &itemText.lineLengths, kCardLineWidth, p, &line, &column);
   int first = firstShownLine();
   if (line < first) {
     first = line;
@@ -112,13 +83,7 @@ void placeCursorAt(int p) {
   editor.position = p;
 }
 
-int textEnd() {
-  int end = 0;
-  while (end < kItemSize && itemText.itemBuffer.text[end] != 0) {
-    ++end;
-  }
-  return end;
-}
+int textEnd() { return editorTextEnd(&itemText.itemBuffer); }
 
 void clearTextArea() {
   if (textPanelOnly()) {
@@ -302,14 +267,10 @@ void inputSet(int insert) {
 }
 
 void insertCharacterAtCursor(uint8_t character) {
-  uint8_t *text = itemText.itemBuffer.text;
   const int p = editor.position;
-  if (textEnd() >= kItemSize || p >= kItemSize) {
+  if (!insertIntoText(&itemText.itemBuffer, p, character, &cardDriver.extent)) {
     return;
   }
-  std::memmove(text + p + 1, text + p, kItemSize - 1 - p);
-  text[p] = character;
-  cardDriver.extent = std::min(kItemSize, std::max(cardDriver.extent, textEnd()));
   resplitWithCursorAt(std::min(p + 1, kItemSize - 1));
 }
 

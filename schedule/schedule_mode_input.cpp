@@ -13,14 +13,6 @@ namespace {
 
 int rows() { return listRows(); }
 
-int lineCount() {
-  int k = 0;
-  while (k < kLineLengthsSize && itemText.lineLengths.length[k] != 0) {
-    ++k;
-  }
-  return k;
-}
-
 int lineStart(int line) {
   int start = 0;
   for (int k = 0; k < line && k < kLineLengthsSize; ++k) {
@@ -74,35 +66,14 @@ void installEditorView() {
   editor.view.drawMarks = drawMarks;
 }
 
-int textEnd() {
-  int end = 0;
-  while (end < kItemSize && itemText.itemBuffer.text[end] != 0) {
-    ++end;
-  }
-  return end;
-}
+int textEnd() { return editorTextEnd(&itemText.itemBuffer); }
 
 // The cursor cell and display line of text position p, the text area
 // scrolled so that its line is shown.
 void placeCursorAt(int p) {
   int line = 0;
-  int start = 0;
-  const int count = lineCount();
-  while (line < count && p >= start + itemText.lineLengths.length[line]) {
-    start += itemText.lineLengths.length[line];
-    ++line;
-  }
-  int column = p - start;
-  if (line == count && line > 0) {
-    const int lastLength = itemText.lineLengths.length[line - 1];
-    const uint8_t last = itemText.itemBuffer.text[start - 1];
-    if (lastLength < kScheduleLineWidth && last != kFieldSeparator && last != kLineBreak) {
-      --line;
-      column = lastLength;
-    } else {
-      column = 0;
-    }
-  }
+  int column = 0;
+  placeInLines(&itemText.itemBuffer, &itemText.lineLengths, kScheduleLineWidth, p, &line, &column);
   int first = inputFirstShownLine();
   if (line < first) {
     first = line;
@@ -292,14 +263,10 @@ void toggleInputMark() {
 }
 
 void insertCodeAtCursor(uint8_t code) {
-  uint8_t *text = itemText.itemBuffer.text;
   const int p = editor.position;
-  if (textEnd() >= kItemSize || p >= kItemSize) {
+  if (!insertIntoText(&itemText.itemBuffer, p, code, &schedule.extent)) {
     return;
   }
-  std::memmove(text + p + 1, text + p, kItemSize - 1 - p);
-  text[p] = code;
-  schedule.extent = std::min(kItemSize, std::max(schedule.extent, textEnd()));
   splitLines(&itemText.itemBuffer, &itemText.lineLengths, kScheduleLineWidth);
   placeCursorAt(std::min(p + 1, kItemSize - 1));
   redrawScheduleInput();

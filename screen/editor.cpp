@@ -1,6 +1,7 @@
 // The field editor: the state the modes keep between calls and editText.
 #include "screen/editor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/frame_state.h"
@@ -26,6 +27,49 @@ void loadEditorText(ItemBuffer *item, const uint8_t *record) {
       break;
     }
   }
+}
+
+int editorTextEnd(const ItemBuffer *item) {
+  int end = 0;
+  while (end < kItemSize && item->text[end] != 0) {
+    ++end;
+  }
+  return end;
+}
+
+void placeInLines(const ItemBuffer *item, const LineLengths *lines, int width, int p, int *line, int *column) {
+  int count = 0;
+  while (count < kLineLengthsSize && lines->length[count] != 0) {
+    ++count;
+  }
+  int k = 0;
+  int start = 0;
+  while (k < count && p >= start + lines->length[k]) {
+    start += lines->length[k];
+    ++k;
+  }
+  *line = k;
+  *column = p - start;
+  if (k == count && k > 0) {
+    const int lastLength = lines->length[k - 1];
+    const uint8_t last = item->text[start - 1];
+    if (lastLength < width && last != kFieldSeparator && last != kLineBreak) {
+      *line = k - 1;
+      *column = lastLength;
+    } else {
+      *column = 0;
+    }
+  }
+}
+
+bool insertIntoText(ItemBuffer *item, int p, uint8_t character, int *extent) {
+  if (editorTextEnd(item) >= kItemSize || p >= kItemSize) {
+    return false;
+  }
+  std::memmove(item->text + p + 1, item->text + p, kItemSize - 1 - p);
+  item->text[p] = character;
+  *extent = std::min(kItemSize, std::max(*extent, editorTextEnd(item)));
+  return true;
 }
 
 bool editorHandOver() {

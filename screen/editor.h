@@ -58,6 +58,15 @@ bool editorHandOver();
 // A stored record put into the item buffer as the field editor holds a text:
 // its bytes up to the first text end or zero byte, zeros from there on.
 void loadEditorText(ItemBuffer *item, const uint8_t *record);
+// The text's end as the field editor holds it: the bytes before the first zero.
+int editorTextEnd(const ItemBuffer *item);
+// The display line and column of text position p in lines of `width`.  At
+// the end of the text the cursor stays after the last line's character,
+// unless that line is full or ends with a separator.
+void placeInLines(const ItemBuffer *item, const LineLengths *lines, int width, int p, int *line, int *column);
+// `character` put in at p, the rest of the text moved up by one; false when
+// the text or p is at the end.  *extent grows to the text's end.
+bool insertIntoText(ItemBuffer *item, int p, uint8_t character, int *extent);
 // Rebuilds editor.lineLabels from LineLengths and the text.
 void buildLineLabels(const LineLengths *lines, const ItemBuffer *item);
 // Text cell of the text area's first row and column for the current mode.

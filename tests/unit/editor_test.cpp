@@ -346,3 +346,52 @@ TEST_F(EditorTest, DelAndInsReprintTheLineInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a mode puts the cursor for a text position, the end of the text
+// above all: after a short last line, but on a new line after a full one or
+// after a separator.
+TEST(EditorTextPlace, TextPositionsFindTheirLineAndColumn) {
+  struct Case {
+    const char *what;
+    std::string text;
+    int p;
+    int line, column;
+  };
+  const std::string full(31, 'A');
+  const Case cases[] = {
+      {"inside the first line", "NAME", 2, 0, 2},
+      {"the end after a short line", "NAME", 4, 0, 4},
+      {"the start of the second field", "NAME\x8E" "123", 5, 1, 0},
+      {"the end after a full line", full, 31, 1, 0},
+      {"the end after a separator", "NAME\x8E", 5, 1, 0},
+      {"an empty text", "", 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemBuffer item = {};
+    std::copy(c.text.begin(), c.text.end(), item.text);
+    LineLengths lines = {};
+    splitLines(&item, &lines, 31);
+    int line = -1, column = -1;
+    placeInLines(&item, &lines, 31, c.p, &line, &column);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(column, c.column);
+  }
+}
+
+TEST(EditorTextPlace, InsertingStopsAtAFullText) {
+  ItemBuffer item = {};
+  std::string text = "ABC";
+  std::copy(text.begin(), text.end(), item.text);
+  int extent = 0;
+  EXPECT_TRUE(insertIntoText(&item, 1, 'X', &extent));
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(item.text), 4), "AXBC");
+  EXPECT_EQ(extent, 4);
+  std::fill(item.text, item.text + kItemSize, 'Z');
+  extent = kItemSize;
+  EXPECT_FALSE(insertIntoText(&item, 0, 'X', &extent));
+  EXPECT_EQ(item.text[0], 'Z');
+}
+}  // namespace
