@@ -3,8 +3,8 @@
 // left for a receive or the all-data transmit that the main loop runs.
 #include "comm/data_comm.h"
 #include "frame/frame_state.h"
-#include "output/print.h"
 #include "schedule/calendar_mode_internal.h"
+#include "schedule/schedule_mode.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
 
@@ -38,15 +38,7 @@ int pickMonth(int *year, int *month) {
   return result;
 }
 
-void printCalendar() {
-  const PickTexts kept = pickTexts;
-  pickTexts.prompt = "   PRINT   ENTER(YES)/ESC(NO)";
-  PrintPickers pickers;
-  pickers.pickMonth = pickMonth;
-  pickers.readDateRange = readDateRange;
-  printMenu(kModeCalendar, pickers);
-  pickTexts = kept;
-}
+void printCalendar() { printWithDatedPickers(kModeCalendar, nullptr, pickMonth); }
 
 }  // namespace
 

@@ -14,6 +14,11 @@ int runScheduleMode();
 // selected there).
 void setScheduleDate(const Date &date);
 
+// "4 PRINT" of the Schedule (with its item picker) or the Calendar (with its
+// month picker): these pickers show the prompt in pickTexts, which says PRINT
+// while the menu runs.
+void printWithDatedPickers(int mode, int (*pickItem)(int *position), int (*pickMonth)(int *year, int *month));
+
 // The screen operations the Calendar and the alarms share.
 // The left panel for the week of `date`; the selection bar on its day when asked.
 void drawWeekPanel(const Date &date, int showSelection);

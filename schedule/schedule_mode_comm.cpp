@@ -46,17 +46,20 @@ int pickItem(int *position) {
   }
 }
 
-void printSchedule() {
+void printSchedule() { printWithDatedPickers(kModeSchedule, pickItem, nullptr); }
+
+}  // namespace
+
+void printWithDatedPickers(int mode, int (*pickItem)(int *position), int (*pickMonth)(int *year, int *month)) {
   const PickTexts kept = pickTexts;
   pickTexts.prompt = "   PRINT   ENTER(YES)/ESC(NO)";
   PrintPickers pickers;
   pickers.pickScheduleItem = pickItem;
+  pickers.pickMonth = pickMonth;
   pickers.readDateRange = readDateRange;
-  printMenu(kModeSchedule, pickers);
+  printMenu(mode, pickers);
   pickTexts = kept;
 }
-
-}  // namespace
 
 int runScheduleDataCommunication() {
   DataCommunicationHooks hooks;
