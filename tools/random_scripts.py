@@ -113,6 +113,9 @@ def make_case(seed, length, start=None, faults=False):
     picked = rng.choice(sorted(STARTS))
     start = picked if start is None else start
     settings = [1, rng.randint(1, 2), rng.choice([1, 1, 1, 2]), rng.randint(1, 4), rng.randint(1, 5)]
+    if rng.random() < 0.1:
+        # A settings file pqdinst would not write: the program takes these as they are.
+        settings[1], settings[3], settings[4] = rng.randint(0, 255), rng.randint(0, 255), rng.randint(0, 255)
     events = [random_event(rng) for _ in range(rng.randint(length // 2, length))]
     if rng.random() < 0.4:
         # Enough items for more than a page of the index.

@@ -32,7 +32,7 @@ RandomScript readScript(const std::filesystem::path &path) {
   all << in.rdbuf();
   script.text = all.str();
   std::smatch m;
-  std::regex settings("# start \\w+, settings (\\d) (\\d) (\\d) (\\d) (\\d)");
+  std::regex settings("# start \\w+, settings (\\d+) (\\d+) (\\d+) (\\d+) (\\d+)");
   if (std::regex_search(script.text, m, settings)) {
     for (int i = 1; i <= 5; ++i) {
       script.settings.push_back(std::stoi(m[i].str()));
