@@ -33,6 +33,7 @@ const char *const kErrorBoxTexts[] = {
     "DISK FULL !!          ",
     "Invalid drive or file name.",
     "CALENDAR FULL !!",
+    "PRINT ERROR !!",
 };
 
 enum ErrorBox {

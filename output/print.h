@@ -15,8 +15,14 @@ struct PrintHooks {
   bool (*cancelRequested)() = nullptr;
   // The job has begun ("PRESS ESC KEY TO CANCEL").
   void (*jobStarted)() = nullptr;
+  // The job ended in failure and not by Esc: the printer command failed or
+  // the target stopped taking bytes for good ("PRINT ERROR !!").
+  void (*jobFailed)() = nullptr;
 };
 extern PrintHooks printHooks;
+
+// The message box printing shows when a job fails (frame/messages.h).
+constexpr int kPrintErrorBox = 10;  // "PRINT ERROR !!"
 
 // What the job keeps from line to line.
 struct PrintJobState {
@@ -24,6 +30,8 @@ struct PrintJobState {
   int lineCount = 0;      // lines printed, from 0 again after 57
   Date lastDate = {0, 0, 0};  // of the last schedule item printed
   int lastYear = 0;        // of the last year heading of the calendar
+  bool cancelled = false;  // Esc was pressed
+  bool failed = false;     // the printer lost or refused the job for good
 };
 extern PrintJobState printJob;
 void resetPrint();

@@ -5,6 +5,7 @@
 #include "frame/critical.h"
 #include "output/print.h"
 #include "output/print_job.h"
+#include "platform/dos.h"
 #include "platform/printer.h"
 
 PrintHooks printHooks;
@@ -28,7 +29,8 @@ constexpr uint8_t kPrintTable[96] = {
 
 // The byte goes again until the printer takes it; Esc between the tries
 // ends the job.  The critical-error code says whether DOS saw a device
-// error, with the same "none" value as every other file call.
+// error, with the same "none" value as every other file call.  A target
+// that is gone for good ends the job at once: no try could ever succeed.
 int printByte(uint8_t byte) {
   for (;;) {
     criticalErrorCode = -1;
@@ -36,6 +38,10 @@ int printByte(uint8_t byte) {
     const int error = printerWrite(&byte, 1, &written);
     if (error == 0 && written == 1 && criticalErrorCode == -1) {
       return 0;
+    }
+    if (error == kDosGeneralFailure) {
+      printJob.failed = true;
+      return -1;
     }
     if (printCancelled()) {
       return -1;
@@ -60,7 +66,13 @@ uint8_t printCharacter(uint8_t byte) {
   return byte;
 }
 
-bool printCancelled() { return printHooks.cancelRequested != nullptr && printHooks.cancelRequested(); }
+bool printCancelled() {
+  const bool asked = printHooks.cancelRequested != nullptr && printHooks.cancelRequested();
+  if (asked) {
+    printJob.cancelled = true;
+  }
+  return asked;
+}
 
 int startPrintJob(bool blankLines) {
   printJob = PrintJobState{};
@@ -74,19 +86,33 @@ int startPrintJob(bool blankLines) {
       return -1;
     }
   }
-  return blankLines ? printBlankLines(2) : 0;
+  if (blankLines && printBlankLines(2) != 0) {
+    return endPrintJob(-1);
+  }
+  return 0;
 }
 
 int endPrintJob(int result) {
   // What the host still holds goes now, with the same Esc as every byte.
-  while (printerFlush() != 0) {
+  for (int error; (error = printerFlush()) != 0;) {
+    if (error == kDosGeneralFailure) {
+      printJob.failed = true;
+      break;
+    }
     if (printCancelled()) {
-      result = -1;
       break;
     }
   }
   if (printerEndJob() != 0) {
+    printJob.failed = true;
+  }
+  if (printJob.failed || printJob.cancelled) {
     result = -1;
+  }
+  // The user who pressed Esc knows why the job ended; anyone else must be
+  // told, or a lost job would look printed.
+  if (printJob.failed && !printJob.cancelled && printHooks.jobFailed != nullptr) {
+    printHooks.jobFailed();
   }
   return result;
 }

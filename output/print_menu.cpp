@@ -1,6 +1,7 @@
 // The PRINT menu and what it asks before a job: the titles, the items, the
 // confirmation; and "PRESS ESC KEY TO CANCEL" while the job runs.
 #include "frame/frame_state.h"
+#include "frame/messages.h"
 #include "output/print.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
@@ -85,6 +86,8 @@ void showCancelHint() {
 
 bool escapePressed() { return readKey() == kKeyEsc; }
 
+void showPrintError() { showErrorBox(kPrintErrorBox); }
+
 int printCards(int mode, const PrintPickers &pickers) {
   const int what = twoChoices("1 SELECTED DATA ITEMS", "2 MODE DATA ITEMS");
   if (what == 0) {
@@ -145,6 +148,9 @@ int printMenu(int mode, const PrintPickers &pickers) {
   }
   if (printHooks.jobStarted == nullptr) {
     printHooks.jobStarted = showCancelHint;
+  }
+  if (printHooks.jobFailed == nullptr) {
+    printHooks.jobFailed = showPrintError;
   }
   const int result = mode == kModeSchedule || mode == kModeCalendar ? printDated(mode, pickers)
                                                                     : printCards(mode, pickers);

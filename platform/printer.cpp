@@ -36,6 +36,10 @@ struct PrinterState {
   bool utf8 = false;
   uint8_t held[kHeldSize] = {};
   int heldCount = 0;
+  // The open target can never take another byte: the command has closed
+  // its input (or ended) or the device has gone away.  Trying again cannot
+  // help, so the job must end as failed rather than wait for Esc.
+  bool gone = false;
 };
 PrinterState printer;
 
@@ -70,6 +74,8 @@ void buildUtf8Table() {
     iconv_close(converter);
   }
 }
+
+bool goneForGood(int error) { return error == EPIPE || error == ENODEV || error == ENXIO; }
 
 int dosErrorOf(int error) {
   switch (error) {
@@ -122,6 +128,7 @@ int openCommand(const char *commandLine) {
 bool openJob() {
   printer.heldCount = 0;
   printer.command = -1;
+  printer.gone = false;
   const std::string &target = printer.target;
   if (!target.empty() && target[0] == '|') {
     printer.kind = kTargetCommand;
@@ -209,6 +216,9 @@ int printerFlush() {
   if (printer.fd < 0) {
     return printer.heldCount == 0 ? 0 : kDosNotReady;
   }
+  if (printer.gone) {
+    return printer.heldCount == 0 ? 0 : kDosGeneralFailure;
+  }
   int done = 0;
   while (done < printer.heldCount) {
     ssize_t n = write(printer.fd, printer.held + done, printer.heldCount - done);
@@ -216,9 +226,14 @@ int printerFlush() {
       continue;
     }
     if (n <= 0) {
+      const int error = n < 0 ? errno : EAGAIN;
       std::memmove(printer.held, printer.held + done, printer.heldCount - done);
       printer.heldCount -= done;
-      return dosErrorOf(n < 0 ? errno : EAGAIN);
+      if (goneForGood(error)) {
+        printer.gone = true;
+        return kDosGeneralFailure;
+      }
+      return dosErrorOf(error);
     }
     done += static_cast<int>(n);
   }
@@ -232,11 +247,17 @@ int printerWrite(const void *buffer, uint16_t count, uint16_t *written) {
     raiseNotReady();
     return kDosNotReady;
   }
+  if (printer.gone) {
+    return kDosGeneralFailure;
+  }
   const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
   for (uint16_t i = 0; i < count; ++i) {
     // The most one byte can become.
     if (printer.heldCount + 3 > kHeldSize) {
       int error = printerFlush();
+      if (error == kDosGeneralFailure) {
+        return error;
+      }
       if (error != 0) {
         raiseNotReady();
         return error;
@@ -266,9 +287,13 @@ int printerEndJob() {
   if (printer.heldCount > 0 && printerFlush() != 0) {
     result = -1;
   }
+  if (printer.gone) {
+    result = -1;
+  }
   close(printer.fd);
   printer.fd = -1;
   printer.heldCount = 0;
+  printer.gone = false;
   if (waitForCommand() != 0) {
     result = -1;
   }

@@ -42,14 +42,16 @@ uint8_t biosPrinterStatus();
 // 40h on handle 4.  0 with *written = count, or a DOS error with *written
 // the bytes taken before it, after the critical-error handler was called
 // with "not ready" (2), as DOS did for a printer that failed.  Never waits on a target that does not take
-// the bytes: the caller retries.
+// the bytes: the caller retries.  A target that can never take a byte again
+// (the command closed its input, the device went away) answers
+// kDosGeneralFailure instead, without the handler: the job has failed.
 int printerWrite(const void *buffer, uint16_t count, uint16_t *written);
-// Hands the bytes held for the target to it; 0, or a DOS error when some are
-// still held (try again).
+// Hands the bytes held for the target to it; 0, kDosGeneralFailure as for
+// printerWrite, or another DOS error when some are still held (try again).
 int printerFlush();
 // Ends the job: what is held is handed over (once), the file or device
 // closed, the command's input closed and the command waited for.  0, or -1
-// when bytes were lost or the command failed.
+// when bytes were lost, the target went away or the command failed.
 int printerEndJob();
 bool printerJobOpen();
 

@@ -117,9 +117,37 @@ TEST(PrintScenario, EscWhileThePrinterIsNotReadyCancelsTheJob) {
       "expect 20 40 \"PRESS ESC KEY TO CANCEL\"\n"
       "key Esc\n"
       "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n") +
-                                       kLeave, {"--printer", "/nonexistent-dir/PRN"});
+                                       "text\n" + kLeave, {"--printer", "/nonexistent-dir/PRN"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_FALSE(scenario.exists("PRINTOUT.TXT"));
+  // The user ended it: no message.
+  EXPECT_EQ(result.output.find("PRINT ERROR"), std::string::npos) << result.output;
+}
+
+TEST(PrintScenario, APrinterCommandThatFailsIsToldToTheUser) {
+  Scenario scenario;
+  const std::string records = dataFileOf({"ADAMS|1"});
+  const std::string marks = words({1, 1});
+  scenario.writeFile("PQDTOOL.TEL", records);
+  scenario.writeFile("PQDTOOL.TMK", marks);
+  const std::vector<std::string> before = scenario.files();
+  ScenarioResult result = scenario.run(std::string(
+      "key F1 F6\n"
+      "type \"3422\"\n"
+      "key Enter\n"
+      "wait 5\n"
+      "expect 6 36 \"PRINT ERROR !!\"\n"
+      "shot printerror\n"
+      "key Esc\n"
+      "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n"
+      "text\n") +
+                                       kLeave, {"--printer", "|cat > /dev/null; exit 1"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  // Esc closed the box and nothing else changed.
+  EXPECT_EQ(result.output.find("PRINT ERROR"), std::string::npos) << result.output;
+  EXPECT_EQ(scenario.files(), before);
+  EXPECT_EQ(scenario.readFile("PQDTOOL.TEL"), records);
+  EXPECT_EQ(scenario.readFile("PQDTOOL.TMK"), marks);
 }
 
 }  // namespace

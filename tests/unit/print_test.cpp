@@ -1,6 +1,8 @@
 // The prints: the bytes each kind of print sends, compared with the text the
 // layout asks for, built here line by line; the character conversion, a
 // UTF-8 print, and a printer that is not ready.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -173,6 +175,52 @@ TEST_F(PrintTest, APrinterThatKeepsRefusingBytesCanBeCancelled) {
   cancelAfter = 3;
   EXPECT_EQ(printCardItems(kModeTelephone, nullptr, 0, 0), -1);
   EXPECT_EQ(cancelAfter, -1);
+}
+
+int failureReports = 0;
+void countFailure() { ++failureReports; }
+
+// A failed job is told to the user through the hook; one that Esc ended is
+// not, even when its command fails as well.
+TEST_F(PrintTest, AFailedJobIsReportedAndAnEscCancelledOneIsNot) {
+  openTelephone();
+  append("ADAMS|1");
+  printHooks.jobFailed = countFailure;
+  const std::string flag = (root / "closed").string();
+  struct Case {
+    const char *name;
+    std::string target;
+    bool inputClosedFirst;  // the command closes its input before the job writes
+    // Esc after this many checks; a job that waited on a target gone for
+    // good would end by Esc, silently, instead of hanging the test.
+    int cancelAfter;
+    int result, reports;
+  } cases[] = {
+      {"printed", "|cat > /dev/null", false, -1, 0, 0},
+      {"command exits 1 after reading", "|cat > /dev/null; exit 1", false, -1, -1, 1},
+      {"command cannot be found", "|no-such-command-pqd", false, -1, -1, 1},
+      {"command closes its input", "|exec 0<&-; touch '" + flag + "'", true, 20, -1, 1},
+      {"Esc, then the command fails", "|cat > /dev/null; exit 1", false, 0, -1, 0},
+      {"Esc while not ready", (root / "offline" / "PRN").string(), false, 2, -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    failureReports = 0;
+    checks = 0;
+    cancelAfter = c.cancelAfter;
+    std::filesystem::remove(flag);
+    printerSetTarget(c.target.c_str());
+    if (c.inputClosedFirst) {
+      ASSERT_EQ(biosPrinterStatus(), kPrinterNotBusy | kPrinterSelected);
+      for (int i = 0; i < 500 && !std::filesystem::exists(flag); ++i) {
+        usleep(10000);
+      }
+      ASSERT_TRUE(std::filesystem::exists(flag));
+    }
+    EXPECT_EQ(printCardItems(kModeTelephone, nullptr, 0, 0), c.result);
+    EXPECT_EQ(failureReports, c.reports);
+    EXPECT_FALSE(printerJobOpen());
+  }
 }
 
 class SchedulePrintTest : public PrintTest {

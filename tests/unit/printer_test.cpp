@@ -2,6 +2,7 @@
 // cannot be opened), the two character sets, the one-run-a-job rule of a
 // command and the printer options of the host.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,28 @@ TEST_F(PrinterTest, ACommandRunsOnceAJobWithTheWholeJobOnItsInput) {
 TEST_F(PrinterTest, ACommandThatFailsFailsTheJob) {
   printerSetTarget("|exit 3");
   EXPECT_EQ(printJob("X\r\n"), -1);
+}
+
+TEST_F(PrinterTest, ACommandThatClosedItsInputIsGoneForGood) {
+  const fs::path flag = root / "closed";
+  printerSetTarget(("|exec 0<&-; touch '" + flag.string() + "'").c_str());
+  ASSERT_EQ(biosPrinterStatus(), kPrinterNotBusy | kPrinterSelected);
+  for (int i = 0; i < 500 && !fs::exists(flag); ++i) {
+    usleep(10000);
+  }
+  ASSERT_TRUE(fs::exists(flag));
+  uint16_t written = 0;
+  ASSERT_EQ(printerWrite("X\r\n", 3, &written), 0);  // held, not yet handed over
+  EXPECT_EQ(printerFlush(), kDosGeneralFailure);
+  // No retry can help: no "not ready" for the program to wait on.
+  EXPECT_EQ(printerWrite("Y", 1, &written), kDosGeneralFailure);
+  EXPECT_EQ(written, 0);
+  EXPECT_TRUE(criticalCodes.empty());
+  EXPECT_EQ(printerEndJob(), -1);
+  // The next job starts afresh.
+  printerSetTarget((root / "out").c_str());
+  EXPECT_EQ(printJob("Z"), 0);
+  EXPECT_EQ(get(root / "out"), "Z");
 }
 
 TEST_F(PrinterTest, OptionsChooseTargetAndCharset) {
