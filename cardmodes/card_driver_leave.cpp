@@ -5,13 +5,11 @@
 #include "cardmodes/card_driver.h"
 #include "function/file_names.h"
 #include "frame/frame_state.h"
-#include "frame/messages.h"
 #include "store/items.h"
 
 namespace {
 
 constexpr int kLeave = 7;
-constexpr int kDiskFullBox = 7;
 
 // The mode's pair: named from the base name, or the secret area's own.
 int setModePaths() {
@@ -20,22 +18,6 @@ int setModePaths() {
     return setStorePaths(table->secretDataPath, table->secretMarkPath);
   }
   return setStorePaths(dataSetPath(table->dataFile), dataSetPath(table->markFile));
-}
-
-// initStore and loadStore on the paths set; 0, or -1 with the store closed.
-int loadPair() {
-  initStore();
-  const int result = loadStore();
-  if (result == -2) {
-    showErrorBox(kDiskFullBox);
-  }
-  if (result < 0) {
-    closeStore();
-    return -1;
-  }
-  readIndexFile();
-  itemStore.modifiedCount = 0;
-  return 0;
 }
 
 void blankCachedEndRecord() {
@@ -72,14 +54,14 @@ int loadDefaultDataSet() {
   if (testWriteAccess() != 0) {
     return -1;
   }
-  return loadPair();
+  return loadStorePair();
 }
 
 }  // namespace
 
 int startCardStore() {
   setModePaths();
-  if (loadPair() != 0 && itemStore.secretSwitch == 0 && std::strcmp(dataSetNames.baseName, kDefaultBaseName) != 0) {
+  if (loadStorePair() != 0 && itemStore.secretSwitch == 0 && std::strcmp(dataSetNames.baseName, kDefaultBaseName) != 0) {
     loadDefaultDataSet();
   }
   blankCachedEndRecord();
@@ -117,11 +99,11 @@ void changeDataSetFiles() {
     return;
   }
   closeOldStore();
-  bool loaded = testWriteAccess() == 0 && loadPair() == 0;
+  bool loaded = testWriteAccess() == 0 && loadStorePair() == 0;
   if (!loaded) {
     restorePreviousBaseName();
     setStorePaths(oldData, oldMark);
-    loaded = testWriteAccess() == 0 && loadPair() == 0;
+    loaded = testWriteAccess() == 0 && loadStorePair() == 0;
   }
   if (!loaded) {
     // Neither the new files nor the old ones open: rather than asking the

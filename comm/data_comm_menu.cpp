@@ -17,15 +17,9 @@ namespace {
 constexpr int kLeft = 286, kBottom = 78, kRight = 538, kTop = 245, kTitleBottom = 224;
 
 void drawWindow(const char *title) {
-  drawBox(kLeft, kBottom, kRight, kTop, kBlack, 1);
-  drawBox(kLeft, kTitleBottom, kRight, kTop, kCyan, 1);
-  drawBox(kLeft, kBottom, kRight, kTop, kRed, 0);
-  const ScreenPoint line[2] = {{kLeft, kTitleBottom}, {kRight, kTitleBottom}};
-  drawPolyline(2, line, kRed, 0, 0xFFFF);
+  drawWindowFrame(kLeft, kBottom, kRight, kTop, kTitleBottom);
   printAtPixel(312, 227, title, kWhite, kCyan);
 }
-
-bool isEscape(KeyCode key, const MenuChoice &choice) { return key == kKeyEsc || choice.mode == kModeLeave; }
 
 // A menu of up to four lines at rows 10, 12, 14, 16: the line chosen by its
 // digit or a click, highlighted; 0 for Esc.  offered[k] says whether line k
@@ -39,7 +33,7 @@ int chooseLine(const char *const *lines, const bool *offered, int count) {
   for (;;) {
     MenuChoice choice;
     KeyCode key = nextMenuEvent(&choice);
-    if (isEscape(key, choice)) {
+    if (isEscapeEvent(key, choice)) {
       return 0;
     }
     int picked = 0;
@@ -244,10 +238,10 @@ int confirmTransmit(const char *title, int dataPanelShown) {
     MenuChoice choice;
     KeyCode key = nextMenuEvent(&choice);
     const int clicked = key == 0 ? transmitPromptClick(input.mousePosition) : -1;
-    if (key == kKeyEnter || key == 'Y' || key == 'y' || choice.command == kCommandEnter || clicked == 1) {
+    if (answersYes(key, choice) || clicked == 1) {
       return 1;
     }
-    if (isEscape(key, choice) || key == 'N' || key == 'n' || clicked == 0) {
+    if (answersNo(key, choice) || clicked == 0) {
       return 0;
     }
   }

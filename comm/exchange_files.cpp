@@ -1,7 +1,6 @@
 #include "comm/exchange_files.h"
 
 #include "frame/frame_state.h"
-#include "frame/messages.h"
 #include "platform/dos.h"
 #include "function/file_names.h"
 #include "schedule/calendar_file.h"
@@ -9,8 +8,6 @@
 #include "store/items.h"
 
 namespace {
-
-constexpr int kDiskFullBox = 7;
 
 struct CardFiles {
   int kind;
@@ -35,18 +32,7 @@ int openCardData(const CardFiles &files) {
   if (paths != 0) {
     return -1;
   }
-  initStore();
-  int result = loadStore();
-  if (result == -2) {
-    showErrorBox(kDiskFullBox);
-  }
-  if (result < 0) {
-    closeStore();
-    return -1;
-  }
-  readIndexFile();
-  itemStore.modifiedCount = 0;
-  return 0;
+  return loadStorePair();
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kDataFullBox = 6;
-constexpr int kDiskFullBox = 7;
 constexpr const char *kSecretDataPath = "PQD@SEC.SCH";
 constexpr const char *kSecretMarkPath = "PQD@SEC.SMK";
 
@@ -184,18 +183,7 @@ int openScheduleStore() {
   if (paths != 0) {
     return -1;
   }
-  initStore();
-  int result = loadStore();
-  if (result == -2) {
-    showErrorBox(kDiskFullBox);
-  }
-  if (result < 0) {
-    closeStore();
-    return -1;
-  }
-  readScheduleIndexFile();
-  itemStore.modifiedCount = 0;
-  return 0;
+  return loadStorePair();
 }
 
 int saveScheduleStore() { return saveStore(); }

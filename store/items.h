@@ -6,7 +6,8 @@
 //
 // A mode runs the store in this order:
 //   setStoreKind, setStorePaths (and setSecretSwitch / setScrambleKey);
-//   initStore; loadStore; readIndexFile (Schedule: readScheduleIndexFile);
+//   initStore; loadStore; readIndexFile (Schedule: readScheduleIndexFile),
+//   the three in one as loadStorePair;
 //   itemAddress, readItem, writeItem and the index operations;
 //   saveStore; closeStore.
 //
@@ -117,6 +118,11 @@ void initStore();
 // refuses every write until it is loaded again; closeStore deletes only what
 // the failed load created.
 int loadStore();
+// initStore, loadStore (a new mark file's short write shown as "DISK FULL
+// !!"), the index of the store's kind read and the deletion count cleared:
+// the whole opening of the pair that setStorePaths named.  0, or -1 with the
+// pair closed.
+int loadStorePair();
 // The index was read and checked by loadStore; these are kept so a mode's
 // sequence reads as designed.  0, or -1 when the store is not loaded.
 int readIndexFile();

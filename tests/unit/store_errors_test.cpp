@@ -483,6 +483,33 @@ TEST_F(StoreTest, NewMarkFileThatDoesNotFitIsDiskFull) {
   EXPECT_FALSE(exists("PQDTOOL.TMK"));
 }
 
+TEST_F(StoreTest, LoadStorePairShowsDiskFullOnceAndLeavesNoFilesBehind) {
+  dosAddFault("PQDTOOL.TMK", kDosOpWrite, 1, kFaultShortWrite, false);
+  setStoreKind(kStoreCards);
+  setStorePaths("PQDTOOL.TEL", "PQDTOOL.TMK");
+  EXPECT_EQ(loadStorePair(), -1);
+  EXPECT_EQ(takeBoxes(), 1);
+  EXPECT_EQ(lastErrorBoxShown, 7);
+  EXPECT_EQ(itemStore.usable, 0);
+  EXPECT_FALSE(exists("PQDTOOL.TEL"));
+  EXPECT_FALSE(exists("PQDTOOL.TMK"));
+}
+
+TEST_F(StoreTest, LoadStorePairReadsTheKeysOfTheScheduleAndStartsTheDeletionCountAgain) {
+  put("PQDTOOL.SCH", join({records({"B", "A"}), endRecord()}));
+  put("PQDTOOL.SMK", scheduleMark({{26, 3, 1, 2}, {26, 3, 2, 1}}));
+  itemStore.modifiedCount = 5;
+  setStoreKind(kStoreSchedule);
+  setStorePaths("PQDTOOL.SCH", "PQDTOOL.SMK");
+  ASSERT_EQ(loadStorePair(), 0);
+  EXPECT_EQ(takeBoxes(), 0);
+  EXPECT_EQ(itemStore.modifiedCount, 0);
+  ASSERT_EQ(itemStore.itemCount, 2);
+  EXPECT_EQ(recordNumber(0), 2);
+  EXPECT_EQ(recordNumber(1), 1);
+  closeStore();
+}
+
 TEST_F(StoreTest, MissingMarkDirectoryEndsTheProgramAfterItsMessage) {
   std::filesystem::create_directory(root / "D");
   setStoreKind(kStoreCards);
