@@ -20,27 +20,11 @@ void resetReceive() { receiveState = ReceiveState{}; }
 
 namespace {
 
-constexpr int kEscaped = -2;
+constexpr int kEscaped = kExchangeEscaped;
 
 void show(const char *text, const char *detail = "") {
   if (exchangeReporting.message != nullptr) {
     exchangeReporting.message(text, detail);
-  }
-}
-
-bool cancelled() {
-  return exchangeReporting.cancelRequested != nullptr && exchangeReporting.cancelRequested() != 0;
-}
-
-int awaitDriver() {
-  for (;;) {
-    uint16_t status = serialStatus();
-    if (status != kSerialBusy) {
-      return status;
-    }
-    if (cancelled()) {
-      return kEscaped;
-    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "comm/serial_driver.h"
 #include "frame/frame_state.h"
 #include "frame/settings.h"
+#include "platform/host.h"
 #include "schedule/calendar_file.h"
 #include "schedule/schedule_items.h"
 #include "store/items.h"
@@ -20,7 +21,7 @@ void resetTransmit() { transmitState = TransmitState{}; }
 
 namespace {
 
-constexpr int kEscaped = -2;  // the user cancelled while the driver was busy
+constexpr int kEscaped = kExchangeEscaped;
 
 void show(const char *text, const char *detail = "") {
   if (exchangeReporting.message != nullptr) {
@@ -33,19 +34,6 @@ bool cancelled() {
 }
 
 void showPortFailure() { show(serialFailureText(), serialFailureDetail()); }
-
-// Polls the driver until it is no longer busy: its status, or kEscaped.
-int awaitDriver() {
-  for (;;) {
-    uint16_t status = serialStatus();
-    if (status != kSerialBusy) {
-      return status;
-    }
-    if (cancelled()) {
-      return kEscaped;
-    }
-  }
-}
 
 void stopByUser() {
   show(kStopText);
@@ -284,6 +272,25 @@ int selectionHas(const SelectionList *list, int position) {
     }
   }
   return 0;
+}
+
+int awaitDriver() {
+  for (;;) {
+    uint16_t status = serialStatus();
+    if (status != kSerialBusy) {
+      return status;
+    }
+    uint32_t pumps = hostPumpCount();
+    if (cancelled()) {
+      return kEscaped;
+    }
+    // Characters and ticks reach the driver only through the host's pump,
+    // and a headless script ends the run only there: pump when the cancel
+    // hook did not (none, or one that does not poll the keyboard).
+    if (hostPumpCount() == pumps) {
+      hostPump(true);
+    }
+  }
 }
 
 int openExchangePort() {

@@ -81,3 +81,8 @@ int sendExchangeEnd();
 // Opens the port from the settings and the line parameters; -1 (shown) when
 // the host's device cannot be had.
 int openExchangePort();
+// Polls the driver until it is no longer busy, pumping the host between
+// polls whatever the hooks are: its status, or kExchangeEscaped when the
+// user cancelled.
+constexpr int kExchangeEscaped = -2;
+int awaitDriver();

@@ -11,12 +11,14 @@ namespace {
 const HostOps *installedHost = nullptr;
 void (*exitHook)(int) = nullptr;
 bool pumping = false;
+uint32_t pumpCount = 0;
 
 }  // namespace
 
 void hostInstall(const HostOps *ops) { installedHost = ops; }
 
 void hostPump(bool idle) {
+  ++pumpCount;
   // Received characters first, as the UART's interrupt came before the
   // tick's: a late answer still counts before its time-out.  A poll that
   // delivered some has not come up empty: the program must see their effect
@@ -33,6 +35,8 @@ void hostPump(bool idle) {
   installedHost->pump(idle);
   pumping = false;
 }
+
+uint32_t hostPumpCount() { return pumpCount; }
 
 void hostPresent() {
   if (installedHost != nullptr && installedHost->present != nullptr) {

@@ -3,6 +3,7 @@
 // script lines in, serial bytes to their handler, timer ticks to 1Ch, the
 // picture out.  Without a host (unit tests) the pump does nothing.
 #pragma once
+#include <cstdint>
 
 struct HostOps {
   // Called whenever the program polls the keyboard or mouse and finds
@@ -16,6 +17,8 @@ struct HostOps {
 
 void hostInstall(const HostOps *ops);  // nullptr: no host
 void hostPump(bool idle);
+// Pumps since start: a wait can tell whether a hook it called pumped.
+uint32_t hostPumpCount();
 void hostPresent();
 // Ends the process: closes every DOS handle (the data set on disk is left as
 // the last completed operation made it), tells the host, then exits.

@@ -3,6 +3,7 @@
 // organizer took, the files afterwards; a round trip; resends, stops,
 // aborts, a silent organizer and Esc; a noisy line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -363,6 +364,49 @@ TEST_F(ExchangeTest, EscStopsTheTransmit) {
   EXPECT_EQ(messages.back(), kStopText);
   EXPECT_EQ(static_cast<char>(peer.organizer.heard.back()), '!');
   closeStore();
+}
+
+// A batch run has no cancel hook, or one that never polls the keyboard: the
+// waits must still pump the host, or the driver sees no character and no
+// tick and the exchange spins for ever.  The alarm turns such a spin into a
+// failed run instead of a hung one.
+int neverCancels() { return 0; }
+
+TEST_F(ExchangeTest, ExchangesRunWithoutAPollingCancelHook) {
+  cards(kModeTelephone, {{"A|1", 0}, {"B|2", 1}});
+  for (int (*hook)() : {static_cast<int (*)()>(nullptr), neverCancels}) {
+    SCOPED_TRACE(hook == nullptr ? "no hook" : "a hook that does not poll");
+    exchangeReporting.cancelRequested = hook;
+    alarm(60);
+    {
+      VirtualOrganizer peer(kSerialCom1, sim::Role::Receiver, sim::Config{});
+      ASSERT_GE(open(), 0);
+      EXPECT_EQ(transmitModeItems(kModeTelephone), 0);
+      EXPECT_EQ(peer.organizer.received.size(), 2u);
+      closeStore();
+    }
+    {
+      // The connect call and its retries run on the timer tick.
+      sim::Config config;
+      config.answerCalls = false;
+      VirtualOrganizer peer(kSerialCom1, sim::Role::Receiver, config);
+      ASSERT_GE(open(), 0);
+      EXPECT_EQ(transmitModeItems(kModeTelephone), -1);
+      EXPECT_EQ(messages.back(), kTransmitErrorText);
+      closeStore();
+    }
+    {
+      sim::Config config;
+      config.items = {sim::textItem(sim::kMemo, "NOTE")};
+      VirtualOrganizer peer(kSerialCom1, sim::Role::Sender, config);
+      frameState.currentMode = kModeMemo;
+      EXPECT_EQ(runReceive(), 0);
+      EXPECT_EQ(receiveState.itemsStored, 1);
+    }
+    alarm(0);
+    std::filesystem::remove(root / "PQDTOOL.MEM");
+    std::filesystem::remove(root / "PQDTOOL.MMK");
+  }
 }
 
 // --- receive -------------------------------------------------------------------------

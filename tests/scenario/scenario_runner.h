@@ -67,7 +67,9 @@ class Scenario {
                      const std::string &clock = "2026-12-22 09:30") const {
     std::string scriptPath = root_ + "/script.txt";
     std::ofstream(scriptPath) << script;
-    std::string command = std::string(PQDTOOL_PATH) + " --headless --script " + scriptPath + " --data " + data_ +
+    // A run that does not end fails the test (exit code 124) instead of
+    // hanging the suite.
+    std::string command = "timeout -k 5 " + std::to_string(timeoutSeconds) + " " + std::string(PQDTOOL_PATH) + " --headless --script " + scriptPath + " --data " + data_ +
                           " --shots " + root_ + " --clock \"" + clock + "\"";
     for (const std::string &arg : extra) {
       command += " '" + arg + "'";
@@ -84,6 +86,10 @@ class Scenario {
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
   }
+
+ public:
+  int timeoutSeconds = 300;
+  static constexpr int kTimedOut = 124;
 
  private:
   std::string root_;
