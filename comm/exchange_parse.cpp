@@ -268,6 +268,13 @@ int parseBlock(const uint8_t *block, int size, ReceiveParseState *state, Receive
       }
       continue;
     }
+    // The exchange end ends the exchange even among records that are not
+    // used: an organizer with nothing to send, or one whose resent item
+    // never came, calls and sends it before any mode header, and the driver
+    // has stopped listening after it.
+    if (record.type == kRecordExchangeEnd) {
+      return kBlockExchangeEnd;
+    }
     if (state->skip != 0) {
       continue;
     }
@@ -287,8 +294,6 @@ int parseBlock(const uint8_t *block, int size, ReceiveParseState *state, Receive
     } else if (record.type == kRecordItemEnd) {
       item->ended = 1;
       item->marked = record.address == kAddressMarked ? 1 : 0;
-    } else if (record.type == kRecordExchangeEnd) {
-      return kBlockExchangeEnd;
     }
   }
   return kBlockMalformed;

@@ -468,6 +468,18 @@ TEST_F(ExchangeTest, ReceiveEndings) {
   sim::Config base;
   base.items = {sim::textItem(sim::kTelephone, "A\n1"), sim::textItem(sim::kTelephone, "B\n2")};
   {
+    // An organizer with nothing to send calls and sends the exchange end
+    // before any mode header; the driver stops listening after it, so a
+    // receive that took it for an unused record waited for ever.
+    VirtualOrganizer peer(kSerialCom1, sim::Role::Sender, sim::Config{});
+    frameState.currentMode = kModeTelephone;
+    alarm(60);
+    EXPECT_EQ(runReceive(), 0);
+    alarm(0);
+    EXPECT_EQ(receiveState.itemsStored, 0);
+    EXPECT_TRUE(messages.empty());
+  }
+  {
     // Esc while waiting for the call sends nothing.
     sim::Config silent = base;
     silent.callAttempts = 0;

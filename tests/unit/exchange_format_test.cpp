@@ -325,7 +325,7 @@ TEST(ExchangeParse, SkipFlagAndModeHeaders) {
     int skipAfter;
   } cases[] = {
       {"records before the first header are skipped", {kModeMemo, 1}, data + end, kBlockItem, 0, "", 1},
-      {"exchange end while skipping is skipped", {kModeMemo, 1}, exchangeEnd, kBlockItem, 0, "", 1},
+      {"exchange end while skipping still ends", {kModeMemo, 1}, data + end + exchangeEnd, kBlockExchangeEnd, 0, "", 1},
       {"a header ends skipping", {kModeMemo, 1}, header + data + marked, kBlockItem, 1, "AB", 0},
       {"an unknown code starts skipping", {kModeMemo, 0}, unknown + data + end, kBlockItem, 0, "", 1},
       {"no header needed once known", {kModeMemo, 0}, data + rawRecord(kRecordData, 0x8002, "AB") + end, kBlockItem, 1, "ABAB", 0},
