@@ -85,7 +85,8 @@ class ExchangePtyTest : public ::testing::Test {
   int runPqdtool(const std::string &script, const std::string &link) {
     std::string scriptPath = (root / "script.txt").string();
     std::ofstream(scriptPath) << script;
-    std::string command = std::string(PQDTOOL_PATH) + " --headless --script " + scriptPath + " --data " +
+    // A run that does not end fails (exit code 124) instead of hanging.
+    std::string command = "timeout -k 5 " + std::to_string(timeoutSeconds) + " " + std::string(PQDTOOL_PATH) + " --headless --script " + scriptPath + " --data " +
                           (root / "data").string() + " --com1 " + link + " > " + (root / "out.txt").string() +
                           " 2>&1";
     int status = std::system(command.c_str());
@@ -93,6 +94,7 @@ class ExchangePtyTest : public ::testing::Test {
   }
 
   std::filesystem::path root;
+  int timeoutSeconds = 300;
 };
 
 TEST_F(ExchangePtyTest, ModeDataItemsGoToTheOrganizer) {
@@ -152,6 +154,36 @@ TEST_F(ExchangePtyTest, SelectedItemsAndAllData) {
     EXPECT_EQ(organizer.wait(), 0) << read((root / "out.txt").string());
     EXPECT_EQ(read(got), "T ADAMS\\x0A1\nT BAKER\\x0A2\nT CLARK\\x0A3\nM NOTE\n");
     EXPECT_NE(code, 2) << read((root / "out.txt").string());
+  }
+}
+
+// A script that runs out while the exchange waits lets it finish: each wait
+// ends by itself against an organizer that ends, stops or never answers,
+// and the run then ends with code 3, long before the two minutes a silent
+// line would take.
+TEST_F(ExchangePtyTest, ScriptThatRunsOutInAWaitEndsWithTheExchange) {
+  put("PQDTOOL.TEL", storetest::join({storetest::records({"ADAMS|1", "BAKER|2"}), storetest::endRecord()}));
+  put("PQDTOOL.TMK", storetest::markFile({1, 2}));
+  std::string empty = (root / "nothing.txt").string();
+  std::ofstream(empty) << "";
+  struct Case {
+    const char *name;
+    std::vector<std::string> organizer;
+    const char *script;
+  } cases[] = {
+      // The call, then the exchange end before any mode header.
+      {"receive from an organizer with nothing to send", {"--send", empty}, "key F1\nkey F2\nkey F6\ntype \"3\"\ntype \"2\"\n"},
+      {"the connect call and its retries", {"--silent"}, "key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"2\"\nkey Enter\n"},
+      {"an item's answer, then stop", {"--stop-at", "2"}, "key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"2\"\nkey Enter\n"},
+      {"the all-data run", {"--stop-at", "2"}, "key F1\nkey F6\ntype \"3\"\ntype \"1\"\ntype \"3\"\nkey Enter\n"},
+  };
+  timeoutSeconds = 60;
+  for (const Case &c : cases) {
+    std::string link = (root / "organizer").string();
+    std::vector<std::string> arguments = c.organizer;
+    arguments.insert(arguments.end(), {"--out", (root / "got.txt").string(), "--timeout", "90"});
+    Organizer organizer(link, arguments);
+    EXPECT_EQ(runPqdtool(c.script, link), 3) << c.name << "\n" << read((root / "out.txt").string());
   }
 }
 
