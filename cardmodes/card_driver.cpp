@@ -82,10 +82,9 @@ void redrawPanelLabels() {
 
 // --- mode start -------------------------------------------------------------
 
+// In the secret area too: the SECRET icon lights beside the mode's own, and
+// closing the area hands back to the mode whose icon is lit.
 void highlightMode(int mode) {
-  if (itemStore.secretSwitch != 0) {
-    return;
-  }
   highlightModeIcon(mode, frameState.highlightedModeIcon);
   frameState.highlightedModeIcon = static_cast<int16_t>(mode);
 }

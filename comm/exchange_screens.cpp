@@ -1,5 +1,6 @@
 // The windows that transmit and receive show while the line is busy, and the
 // reporting hooks that put the exchange's messages into them.
+#include <cstdio>
 #include <cstring>
 
 #include "comm/data_comm.h"
@@ -57,12 +58,17 @@ void leftTitle(int x, const char *text) {
 // A message stays this long before the mode screen comes back over it.
 constexpr uint32_t kMessageTicks = 27;
 
+// The detail line ends inside the right panel: a 33rd cell would blank its frame.
+constexpr int kDetailCells = 32;
+
 void showMessage(const char *text, const char *detail) {
   printAt(kMessageColumn - 3, kMessageRow, "                      ", kWhite, kBlack);
   printAt(kMessageColumn, kMessageRow, text, kWhite, kBlack);
   if (detail != nullptr && detail[0] != '\0') {
-    printAt(36, kMessageRow + 2, "                                 ", kWhite, kBlack);
-    printAt(36, kMessageRow + 2, detail, kWhite, kBlack);
+    printAt(36, kMessageRow + 2, "                                ", kWhite, kBlack);
+    char shown[kDetailCells + 1];
+    std::snprintf(shown, sizeof shown, "%s", detail);  // a long device path is cut at the frame
+    printAt(36, kMessageRow + 2, shown, kWhite, kBlack);
   }
   clockWaitTicks(kMessageTicks);
 }

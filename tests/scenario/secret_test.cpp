@@ -116,6 +116,15 @@ TEST_F(SecretScenario, TheScheduleKeepsItsIconInTheAreaAndStaysWhenTheAreaCloses
   EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST_F(SecretScenario, TheMemoKeepsItsIconInTheAreaAndStaysWhenTheAreaCloses) {
+  constexpr const char *kMemoIcon = "click 411 325\n";
+  constexpr const char *kMemoShown = "expectpx 32 296 \"M E M O\"\n";
+  ScenarioResult r = s.run(registration("Secret1") + kMemoIcon + kMemoShown + kSecretOpen +
+                           // Closed from the Memo, the Memo goes on in the open area.
+                           kSecret + kMemoShown + kSecretShut + "key Esc Esc\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST_F(SecretScenario, APasswordOfAHundredAndSixtyCharacters) {
   const std::string full(160, 'x');
   // A further character replaces the 160th.

@@ -692,3 +692,17 @@ TEST(TelephoneScenario, FailedSaveKeepsTheModeAndLeavingThenDoesNotSaveAgain) {
 }
 
 }  // namespace
+
+TEST(TelephoneScenario, AnExchangeMessageLeavesTheRightPanelsFrameWhole) {
+  Scenario scenario;
+  // A device path longer than the message's detail line, which must stop at the frame.
+  const std::string port = scenario.root() + "/a-serial-port-that-is-not-there-at-all";
+  ScenarioResult r = scenario.run(
+      "key F1\nkey F2\ntype \"Alpha\"\nkey F4\nkey F2\n"
+      // FUNCTION, DATA COMMUNICATION, TRANSMIT, SELECTED DATA ITEMS; the item chosen with SET.
+      "key F6\ntype \"3\"\ntype \"1\"\ntype \"1\"\nkey F9\nkey F4\nkey Enter\n"
+      "wait 40\nexpectcolour 546 160 2\n",
+      {"--com1", port, "--com2", port});
+  // 2 would be the frame's colour missing; 3 is the script ending while the mode waits.
+  EXPECT_EQ(r.exitCode, 3) << r.output;
+}
