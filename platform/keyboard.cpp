@@ -148,6 +148,8 @@ BiosKeystroke biosReadKeystroke() {
     hostPump(true);
   }
   BiosKeystroke key = keyboard.ring[keyboard.head];
+  // A key once read leaves nothing behind: the ring also carries passwords.
+  keyboard.ring[keyboard.head] = BiosKeystroke{};
   keyboard.head = (keyboard.head + 1) % kRingSlots;
   --keyboard.count;
   return key;
