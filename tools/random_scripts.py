@@ -271,14 +271,15 @@ def reduce_case(pqdtool, case, signature, timeout, port):
     return events
 
 
-def seed_list(spec):
+# "0-199" or "3,17,40-45": the seeds one by one.
+def seed_list(ranges):
     seeds = []
-    for part in spec.split(","):
-        if "-" in part:
-            a, b = part.split("-")
+    for item in ranges.split(","):
+        if "-" in item:
+            a, b = item.split("-")
             seeds.extend(range(int(a), int(b) + 1))
         else:
-            seeds.append(int(part))
+            seeds.append(int(item))
     return seeds
 
 
