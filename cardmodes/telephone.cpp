@@ -111,11 +111,11 @@ void drawTelephoneIndexLine(const uint8_t *record, int /*mark*/, int row, int wi
 
 CardModeTable telephoneMode = [] {
   CardModeTable table;
-  table.mode = 1;
+  table.mode = kModeTelephone;
   table.dataFile = kFileTel;
   table.markFile = kFileTmk;
-  table.secretDataPath = "PQD@SEC.TEL";
-  table.secretMarkPath = "PQD@SEC.TMK";
+  table.secretDataPath = kSecretDataFiles[kModeTelephone - 1];
+  table.secretMarkPath = kSecretMarkFiles[kModeTelephone - 1];
   table.storeKind = kStoreCards;
   table.searchRule = kRuleName;
   table.fieldCount = kTelephoneFields;

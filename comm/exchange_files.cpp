@@ -17,9 +17,9 @@ struct CardFiles {
 
 const CardFiles *cardFilesOf(int mode) {
   static const CardFiles kFiles[3] = {
-      {kStoreCards, kFileTel, kFileTmk, "PQD@SEC.TEL", "PQD@SEC.TMK"},
-      {kStoreBusinessCards, kFileBsi, kFileBmk, "PQD@SEC.BSI", "PQD@SEC.BMK"},
-      {kStoreCards, kFileMem, kFileMmk, "PQD@SEC.MEM", "PQD@SEC.MMK"},
+      {kStoreCards, kFileTel, kFileTmk, kSecretDataFiles[0], kSecretMarkFiles[0]},
+      {kStoreBusinessCards, kFileBsi, kFileBmk, kSecretDataFiles[1], kSecretMarkFiles[1]},
+      {kStoreCards, kFileMem, kFileMmk, kSecretDataFiles[2], kSecretMarkFiles[2]},
   };
   return mode >= kModeTelephone && mode <= kModeMemo ? &kFiles[mode - kModeTelephone] : nullptr;
 }

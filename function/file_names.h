@@ -14,6 +14,14 @@ enum DataSetFile : int {
   kDataSetFileCount
 };
 
+// The secret area's files of the four modes it holds (Telephone, Business
+// card, Memo, Schedule: ModeId - 1).  Fixed names: FILE CHANGE does not move them.
+constexpr int kSecretModes = 4;
+inline constexpr const char *kSecretDataFiles[kSecretModes] = {"PQD@SEC.TEL", "PQD@SEC.BSI", "PQD@SEC.MEM",
+                                                               "PQD@SEC.SCH"};
+inline constexpr const char *kSecretMarkFiles[kSecretModes] = {"PQD@SEC.TMK", "PQD@SEC.BMK", "PQD@SEC.MMK",
+                                                               "PQD@SEC.SMK"};
+
 struct DataSetNames {
   char baseName[kDataSetPathSize] = "PQDTOOL";
   char previousBaseName[kDataSetPathSize] = "PQDTOOL";

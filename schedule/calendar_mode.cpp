@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kLeave = 7;
 constexpr int kRightStripLeft = 272, kRightStripRight = 546;
-constexpr const char *kSecretScheduleData = "PQD@SEC.SCH";
-constexpr const char *kSecretScheduleMark = "PQD@SEC.SMK";
+constexpr const char *kSecretScheduleData = kSecretDataFiles[kModeSchedule - 1];
+constexpr const char *kSecretScheduleMark = kSecretMarkFiles[kModeSchedule - 1];
 
 void highlightOwnIcon() {
   // Inside the secret area the SECRET icon stays the highlighted one.

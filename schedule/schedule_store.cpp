@@ -4,6 +4,7 @@
 // store's loader can always make whole.
 #include <cstring>
 
+#include "frame/frame_state.h"
 #include "frame/messages.h"
 #include "function/file_names.h"
 #include "schedule/schedule_items.h"
@@ -12,8 +13,8 @@
 namespace {
 
 constexpr int kDataFullBox = 6;
-constexpr const char *kSecretDataPath = "PQD@SEC.SCH";
-constexpr const char *kSecretMarkPath = "PQD@SEC.SMK";
+constexpr const char *kSecretDataPath = kSecretDataFiles[kModeSchedule - 1];
+constexpr const char *kSecretMarkPath = kSecretMarkFiles[kModeSchedule - 1];
 
 // The stored text ends with its last character: separators and line breaks
 // after it are dropped, then the text end and zeros.

@@ -10,16 +10,12 @@
 #pragma once
 #include <cstdint>
 
+#include "function/file_names.h"
 #include "screen/input.h"
 
 constexpr int kPasswordLimit = 160;     // characters of a password
 constexpr int kRecordTextLimit = 160;   // bytes of the record's text
 constexpr int kPasswordRecordOffset = 10;
-constexpr int kSecretModes = 4;         // Telephone, Business card, Memo, Schedule
-
-// The secret files of the four modes, data and mark file each.
-extern const char *const kSecretDataFiles[kSecretModes];
-extern const char *const kSecretMarkFiles[kSecretModes];
 
 struct SecretState {
   int16_t registered = 0;  // a password record was read or written

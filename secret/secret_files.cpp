@@ -9,9 +9,6 @@
 #include "secret/secret.h"
 #include "store/items.h"
 
-const char *const kSecretDataFiles[kSecretModes] = {"PQD@SEC.TEL", "PQD@SEC.BSI", "PQD@SEC.MEM", "PQD@SEC.SCH"};
-const char *const kSecretMarkFiles[kSecretModes] = {"PQD@SEC.TMK", "PQD@SEC.BMK", "PQD@SEC.MMK", "PQD@SEC.SMK"};
-
 namespace {
 
 constexpr int kAsideSets = 999;
