@@ -19,6 +19,7 @@
 #include "platform/serial.h"
 #include "schedule/calendar_file.h"
 #include "schedule/schedule_items.h"
+#include "tests/peer/exchange_fixture.h"
 #include "tests/peer/virtual_organizer.h"
 #include "tests/unit/store_fixture.h"
 
@@ -37,25 +38,13 @@ class ExchangeTest : public storetest::StoreTest {
  protected:
   void SetUp() override {
     storetest::StoreTest::SetUp();
-    resetClock();
-    clockUseVirtual(2026, 12, 24, 10, 0);
-    resetSerialPorts();
-    resetSerialDriver();
-    resetTransmit();
-    resetReceive();
-    resetCalendarFile();
-    resetDataSetNames();
+    exchangetest::startExchangeState(noteMessage, escPressed);
     messages.clear();
-    exchangeReporting = ExchangeReporting{};
-    exchangeReporting.message = noteMessage;
-    exchangeReporting.cancelRequested = escPressed;
     installVirtualTimeHost();
   }
   void TearDown() override {
     removeVirtualTimeHost();
-    exchangeReporting = ExchangeReporting{};
-    resetSerialDriver();
-    resetSerialPorts();
+    exchangetest::endExchangeState();
     storetest::StoreTest::TearDown();
   }
 

@@ -27,6 +27,7 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "schedule/calendar_file.h"
+#include "tests/peer/exchange_fixture.h"
 #include "tests/unit/store_fixture.h"
 
 namespace {
@@ -52,18 +53,8 @@ class PortFailureTest : public storetest::StoreTest {
  protected:
   void SetUp() override {
     storetest::StoreTest::SetUp();
-    resetClock();
-    clockUseVirtual(2026, 12, 24, 10, 0);
-    resetSerialPorts();
-    resetSerialDriver();
-    resetTransmit();
-    resetReceive();
-    resetCalendarFile();
-    resetDataSetNames();
+    exchangetest::startExchangeState(noteMessage, escapeAsked);
     portMessages.clear();
-    exchangeReporting = ExchangeReporting{};
-    exchangeReporting.message = noteMessage;
-    exchangeReporting.cancelRequested = escapeAsked;
     hostInstall(&kPacedHost);
     ASSERT_GE(open(), 0);
     ASSERT_GE(append("ADAMS|123"), 0);
@@ -71,9 +62,7 @@ class PortFailureTest : public storetest::StoreTest {
   }
   void TearDown() override {
     hostInstall(nullptr);
-    exchangeReporting = ExchangeReporting{};
-    resetSerialDriver();
-    resetSerialPorts();
+    exchangetest::endExchangeState();
     storetest::StoreTest::TearDown();
   }
 };
