@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/bench_fixture.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "schedule/schedule_items.h"
 #include "schedule/schedule_mode.h"
 #include "schedule/schedule_search.h"

@@ -6,7 +6,7 @@
 #include "cardmodes/card_driver.h"
 #include "cardmodes/telephone.h"
 #include "frame/frame_state.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "function/function_menu.h"
 #include "screen/graphics.h"
 #include "store/items.h"

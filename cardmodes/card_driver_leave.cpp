@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cardmodes/card_driver.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "frame/frame_state.h"
 #include "store/items.h"
 

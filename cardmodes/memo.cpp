@@ -4,7 +4,7 @@
 
 #include "cardmodes/card_driver.h"
 #include "frame/frame_state.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "screen/graphics.h"
 #include "store/items.h"
 #include "store/search.h"

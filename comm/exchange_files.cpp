@@ -1,8 +1,8 @@
 #include "comm/exchange_files.h"
 
-#include "frame/frame_state.h"
+#include "store/modes.h"
 #include "platform/dos.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "schedule/calendar_file.h"
 #include "schedule/schedule_items.h"
 #include "store/items.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "frame/frame_state.h"
+#include "store/modes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "comm/exchange_format.h"
-#include "frame/frame_state.h"
+#include "store/modes.h"
 #include "schedule/dates.h"
 
 namespace {

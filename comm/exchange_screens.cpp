@@ -84,6 +84,12 @@ int escapePressed() {
   return 0;
 }
 
+// Why a received item was not stored, where the alarm clash is told.
+void showDroppedItem(const char *reason, const char *detail) {
+  printAt(36, 7, reason, kWhite, kBlack);
+  printAt(36, 8, detail, kWhite, kBlack);
+}
+
 }  // namespace
 
 void drawTransmitWindow() {
@@ -122,6 +128,7 @@ void showExchangeMode(int mode) {
 
 void installExchangeReporting() {
   exchangeReporting.message = showMessage;
+  exchangeReporting.itemDropped = showDroppedItem;
   exchangeReporting.modeChanged = showExchangeMode;
   exchangeReporting.cancelRequested = escapePressed;
 }

@@ -4,15 +4,13 @@
 
 #include <cstring>
 
-#include "comm/data_comm.h"
 #include "comm/exchange_files.h"
 #include "comm/serial_driver.h"
 #include "comm/transmit.h"
-#include "frame/frame_state.h"
 #include "schedule/calendar_file.h"
 #include "schedule/schedule_items.h"
-#include "screen/graphics.h"
 #include "store/items.h"
+#include "store/modes.h"
 
 ReceiveState receiveState;
 
@@ -30,8 +28,9 @@ void show(const char *text, const char *detail = "") {
 
 // Why a dropped schedule item was dropped, where the alarm clash is told.
 void showDropped(const char *first, const char *second) {
-  printAt(36, 7, first, kWhite, kBlack);
-  printAt(36, 8, second, kWhite, kBlack);
+  if (exchangeReporting.itemDropped != nullptr) {
+    exchangeReporting.itemDropped(first, second);
+  }
 }
 
 int switchFiles(int mode) {
@@ -157,16 +156,15 @@ int awaitCall() {
   }
 }
 
-int finish(int result) {
+int endReceive(int result, int *lastMode) {
   ReceiveState &s = receiveState;
   serialClose();
   if (s.openMode != 0) {
     closeModeData(s.openMode, true);
     s.openMode = 0;
   }
-  frameState.receiveRequested = 0;
   if (s.parse.mode >= kModeTelephone && s.parse.mode <= kModeCalendar) {
-    frameState.currentMode = s.parse.mode;
+    *lastMode = s.parse.mode;
   }
   return result;
 }
@@ -222,10 +220,10 @@ int storeReceivedItem(const ReceivedItem *item) {
   return result;
 }
 
-int runReceive() {
+int receiveAllData(int active, int *lastMode) {
   resetReceive();
   ReceiveState &s = receiveState;
-  int active = frameState.currentMode;
+  auto finish = [lastMode](int result) { return endReceive(result, lastMode); };
   s.parse.mode = static_cast<int16_t>(active);
   s.parse.skip = 1;
   if (active >= kModeTelephone && active <= kModeCalendar && switchFiles(active) != 0) {
@@ -272,7 +270,3 @@ int runReceive() {
   }
 }
 
-void runRequestedReceive() {
-  drawReceiveWindow(frameState.currentMode);
-  runReceive();
-}

@@ -18,10 +18,12 @@ struct ReceiveState {
 extern ReceiveState receiveState;
 void resetReceive();
 
-// The receive exchange, from the active mode (frameState.currentMode; its
-// files closed).  0 after the exchange end record, -1 otherwise; clears
-// receiveRequested and leaves the mode of the last mode header received as
-// the current mode.
+// The receive exchange, from the active mode (its files closed).  0 after
+// the exchange end record, -1 otherwise; *lastMode gets the mode of the last
+// mode header received (it is left as it was when none came).
+int receiveAllData(int activeMode, int *lastMode);
+// The same from pqdtool's current mode (frameState.currentMode): clears
+// receiveRequested and leaves that last mode as the current mode.
 int runReceive();
 // The receive that a mode asked for, with its window: the main loop calls it.
 void runRequestedReceive();

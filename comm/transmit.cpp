@@ -7,7 +7,7 @@
 #include "comm/exchange_format.h"
 #include "comm/line_parameters.h"
 #include "comm/serial_driver.h"
-#include "frame/frame_state.h"
+#include "store/modes.h"
 #include "frame/settings.h"
 #include "platform/host.h"
 #include "schedule/calendar_file.h"

@@ -35,6 +35,9 @@ struct ExchangeReporting {
   void (*modeChanged)(int mode) = nullptr;
   // Esc (or its click) since the last call: the user cancels.
   int (*cancelRequested)() = nullptr;
+  // A received item that is not stored, and why (two lines: "THAT TIME
+  // ALREADY" "SET FOR SCHEDULE ALARM !" ...); the receive goes on.
+  void (*itemDropped)(const char *reason, const char *detail) = nullptr;
 };
 extern ExchangeReporting exchangeReporting;
 

@@ -1,7 +1,5 @@
 #include "frame/frame_state.h"
 
-#include <cstdlib>
-
 #include "frame/settings.h"
 #include "platform/serial.h"
 
@@ -13,26 +11,16 @@ void resetFrameState() {
 }
 
 int allocateWorkAreas() {
-  // The order is the design's; each area lives until the program ends.
-  uint8_t **areas[] = {&frameState.pageCache, &frameState.indexArea, &frameState.pageBuffer,
-                       &frameState.scratch};
-  const int sizes[] = {kPageCacheSize, kIndexAreaSize, kPageBufferSize, kScratchSize};
-  for (int i = 0; i < 4; ++i) {
-    if (*areas[i] == nullptr) {
-      *areas[i] = static_cast<uint8_t *>(std::calloc(1, sizes[i]));
-      if (*areas[i] == nullptr) {
-        return -1;
-      }
-    }
-  }
-  return 0;
+  const int result = allocateStoreAreas();
+  frameState.pageCache = storeAreas.pageCache;
+  frameState.indexArea = storeAreas.indexArea;
+  frameState.pageBuffer = storeAreas.pageBuffer;
+  frameState.scratch = storeAreas.scratch;
+  return result;
 }
 
 void freeWorkAreas() {
-  std::free(frameState.pageCache);
-  std::free(frameState.indexArea);
-  std::free(frameState.pageBuffer);
-  std::free(frameState.scratch);
+  freeStoreAreas();
   frameState.pageCache = frameState.indexArea = frameState.pageBuffer = frameState.scratch = nullptr;
 }
 

@@ -2,16 +2,8 @@
 #pragma once
 #include <cstdint>
 #include "platform/vectors.h"
-
-enum ModeId : int16_t {
-  kModeNone = 0, kModeTelephone = 1, kModeBusinessCard = 2, kModeMemo = 3,
-  kModeSchedule = 4, kModeCalendar = 5, kModeSecret = 6, kModeLeave = 7
-};
-
-constexpr int kPageCacheSize = 14600;
-constexpr int kIndexAreaSize = 30000;
-constexpr int kPageBufferSize = 7296;
-constexpr int kScratchSize = 50970;
+#include "store/modes.h"
+#include "store/work_areas.h"
 
 struct FrameState {
   int16_t currentMode = 0;
@@ -22,7 +14,8 @@ struct FrameState {
   int16_t listLines = 17, dataLines = 15, workAreaBottom = 50;
   int16_t dataInState = 0;  // IN indicator
   int16_t searchState = 0;  // SEARCH indicator
-  // The four work areas, allocated once after the main screen is drawn.
+  // The four work areas, allocated once after the main screen is drawn (the
+  // store's, seen from here).
   uint8_t *pageCache = nullptr;
   uint8_t *indexArea = nullptr;
   uint8_t *pageBuffer = nullptr;
@@ -31,6 +24,7 @@ struct FrameState {
 extern FrameState frameState;
 void resetFrameState();
 
+// The store's work areas (allocateStoreAreas), also known to frameState.
 // 0, or -1 when an allocation failed.
 int allocateWorkAreas();
 void freeWorkAreas();

@@ -36,11 +36,6 @@ const char *const kErrorBoxTexts[] = {
     "PRINT ERROR !!",
 };
 
-enum ErrorBox {
-  kBoxNotReady = 1, kBoxWriteProtect = 2, kBoxReadError = 3, kBoxWriteError = 4,
-  kBoxDiskFull = 7, kBoxInvalidName = 8
-};
-
 constexpr int kCursorSlot = 1;
 
 int boxBottom() { return systemSettings.functionKeyDisplay == 1 ? 51 : 23; }
@@ -51,11 +46,16 @@ void clearEditExtent() {
   }
 }
 
+// Whatever links the message boxes shows the data layer's reports in them
+// from the start, as the program always did; resetMessages puts them back.
+[[maybe_unused]] const bool kBoxesReport = (reportSink = showReportedEvent, true);
+
 }  // namespace
 
 void resetMessages() {
   messageHooks = MessageHooks{};
   lastErrorBoxShown = -1;
+  reportSink = showReportedEvent;
 }
 
 void fatalExit(int code) {
@@ -75,35 +75,19 @@ void fatalExit(int code) {
   hostExit(1);
 }
 
-int reportDiskError(int error, int kind) {
-  saveTextCursor(kCursorSlot);
-  int result = -1;
-  if (error == 0) {
-    // The call said it worked; only an ignored write-protect error says otherwise.
-    if (criticalErrorCode == 0) {
-      showErrorBox(kBoxWriteProtect);
-    } else {
-      result = 0;
-    }
-  } else if (kind == kDiskOpen) {
-    if (error == 2 || error == 3) {
-      showErrorBox(kBoxInvalidName);
-    } else if (criticalErrorCode == 2) {
-      showErrorBox(kBoxNotReady);
-    } else if (criticalErrorCode == 0) {
-      showErrorBox(kBoxWriteProtect);
-    } else {
-      fatalExit(4);
-    }
-  } else if (kind == kDiskRead) {
-    showErrorBox(kBoxReadError);
-  } else if (error == -1) {
-    showErrorBox(kBoxDiskFull);
-  } else {
-    showErrorBox(kBoxWriteError);
+void showReportedEvent(const ReportEvent &event) {
+  const bool fromCall = event.operation != 0;
+  if (fromCall) {
+    saveTextCursor(kCursorSlot);
   }
-  restoreTextCursor(kCursorSlot);
-  return result;
+  if (event.kind == kReportFatal) {
+    fatalExit(event.exitText);
+  } else {
+    showErrorBox(event.kind);
+  }
+  if (fromCall) {
+    restoreTextCursor(kCursorSlot);
+  }
 }
 
 void showErrorBox(int number) {

@@ -1,13 +1,11 @@
-// Fatal exit, disk error reporting and the message boxes.
+// Fatal exit and the message boxes; pqdtool's way of showing what the data
+// layer reports (store/report.h, whose reportDiskError the modes call too).
 #pragma once
 #include "screen/keys.h"
-
-enum DiskErrorKind { kDiskOpen = 1, kDiskRead = 2, kDiskWrite = 3 };
+#include "store/report.h"
 
 // Code 0 returns at once; any other code ends the program with exit code 1.
 void fatalExit(int code);
-// error: the DOS error code, 0 when the call reported success, -1 for a short write.
-int reportDiskError(int error, int kind);
 void showErrorBox(int number);
 int showNotFoundBox(int number);
 
@@ -29,4 +27,8 @@ extern MessageHooks messageHooks;
 
 // The number of the last box shown (-1 none): lets tests see what the user saw.
 extern int lastErrorBoxShown;
+// Also makes the message boxes the data layer's report sink again.
 void resetMessages();
+// The sink: the event's box (the text cursor kept around a file call's), or
+// fatalExit.
+void showReportedEvent(const ReportEvent &event);

@@ -171,6 +171,7 @@ void runPlaceholderMode() {
 
 void pqdtoolMain() {
   startUp();
+  reportSink = showReportedEvent;
   calendarReporting.diskError = reportDiskError;
   calendarReporting.showMessage = showErrorBox;
   installExchangeReporting();

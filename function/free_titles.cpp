@@ -8,7 +8,7 @@
 #include "frame/critical.h"
 #include "frame/frame_state.h"
 #include "frame/messages.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "function/function_internal.h"
 #include "function/function_menu.h"
 #include "platform/dos.h"

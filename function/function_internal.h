@@ -30,7 +30,3 @@ struct BorrowedEditor {
 BorrowedEditor borrowEditor();
 void giveBackEditor(const BorrowedEditor &saved);
 
-// Reports a failed call on the title file like any disk error, but never
-// ends the program over it: an open failure that the disk error rule would
-// make fatal shows "OPEN ERROR !!" instead.
-void reportTitleFileError(int error, int kind);

@@ -232,13 +232,3 @@ void giveBackEditor(const BorrowedEditor &saved) {
   setTextCursorVisible(0);
   setTextCursorVisible(saved.cursorEnabled);
 }
-
-void reportTitleFileError(int error, int kind) {
-  const bool fatal = kind == kDiskOpen && error != 0 && error != 2 && error != 3 && criticalErrorCode != 0 &&
-                     criticalErrorCode != 2;
-  if (fatal) {
-    showErrorBox(5);  // "OPEN ERROR !!"
-    return;
-  }
-  reportDiskError(error, kind);
-}

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "frame/frame_state.h"
+#include "store/modes.h"
 #include "platform/codepage.h"
 
 namespace {

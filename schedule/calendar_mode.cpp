@@ -5,7 +5,7 @@
 #include "frame/mainscreen.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "schedule/calendar_marks.h"
 #include "schedule/calendar_mode_internal.h"
 #include "schedule/schedule_items.h"

@@ -1,6 +1,6 @@
 // What the Calendar does with its FUNCTION menu entries, and its date entry.
 #include "frame/frame_state.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "function/function_menu.h"
 #include "schedule/calendar_mode_internal.h"
 #include "schedule/date_entry.h"

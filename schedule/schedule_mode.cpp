@@ -8,7 +8,7 @@
 #include "frame/mainscreen.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "platform/dos.h"
 #include "schedule/calendar_file.h"
 #include "schedule/schedule_mode_internal.h"

@@ -4,15 +4,14 @@
 // store's loader can always make whole.
 #include <cstring>
 
-#include "frame/frame_state.h"
-#include "frame/messages.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "schedule/schedule_items.h"
 #include "store/items.h"
+#include "store/modes.h"
+#include "store/report.h"
 
 namespace {
 
-constexpr int kDataFullBox = 6;
 constexpr const char *kSecretDataPath = kSecretDataFiles[kModeSchedule - 1];
 constexpr const char *kSecretMarkPath = kSecretMarkFiles[kModeSchedule - 1];
 
@@ -63,7 +62,7 @@ void rewriteAfterShortWrite(int result) {
 int insertScheduleItem(ItemBuffer *text, LineLengths *lines, const ScheduleItem &item, int *position) {
   const int count = itemStore.itemCount;
   if (count >= kScheduleItemLimit) {
-    showErrorBox(kDataFullBox);
+    reportMessage(kReportDataFull);
     return -1;
   }
   if (!isValidDate(item.date)) {

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "frame/critical.h"
-#include "frame/messages.h"
 #include "frame/settings.h"
 #include "platform/dos.h"
-#include "secret/secret.h"
+#include "secret/secret_records.h"
 #include "store/itemtext.h"
+#include "store/report.h"
 
 SecretState secretState;
 
@@ -25,8 +25,6 @@ constexpr char kNewSettingsFileName[] = "PQD@SYS.NEW";
 constexpr char kHashPrefix[] = "$argon2id$";
 constexpr int kSettingsBytes = 10;
 constexpr int kImageSize = kPasswordRecordOffset + 4 + kRecordTextLimit;
-constexpr int kBoxNotReady = 1;
-constexpr int kBoxWriteError = 4;
 
 bool sodiumReady() {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
@@ -74,7 +72,7 @@ int readSettingsFile(uint8_t *bytes, int count) {
 // a disk whose critical error was answered with ignore.
 void reportWriteFailure(int error, bool shortWrite) {
   if (error == kDosOk && !shortWrite && criticalErrorCode == kCriticalNotReady) {
-    showErrorBox(kBoxNotReady);
+    reportMessage(kReportNotReady);
     return;
   }
   reportDiskError(error != kDosOk ? error : (shortWrite ? -1 : 0), kDiskWrite);
@@ -191,12 +189,12 @@ int writePasswordRecord(const uint8_t *password, int length) {
   char hash[crypto_pwhash_STRBYTES] = {};
   if (crypto_pwhash_str(hash, reinterpret_cast<const char *>(password), static_cast<unsigned long long>(length),
                         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    showErrorBox(kBoxWriteError);
+    reportMessage(kReportWriteError);
     return -1;
   }
   const int hashLength = static_cast<int>(std::strlen(hash));
   if (hashLength > kRecordTextLimit) {
-    showErrorBox(kBoxWriteError);
+    reportMessage(kReportWriteError);
     return -1;
   }
   uint8_t image[kImageSize] = {};

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "frame/critical.h"
-#include "frame/messages.h"
 #include "platform/dos.h"
-#include "secret/secret.h"
+#include "secret/secret_records.h"
 #include "store/items.h"
+#include "store/report.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ int freeAsideSet() {
 int moveAside() {
   const int set = freeAsideSet();
   if (set < 0) {
-    showErrorBox(4);  // "WRITE ERROR !!": nowhere left to keep them
+    reportMessage(kReportWriteError);  // nowhere left to keep them
     return -1;
   }
   char name[kNameSize];

@@ -27,7 +27,7 @@
 // buffers.
 //
 // Results are 0 (or a count or position) for success and -1 for failure;
-// a failure has been shown to the user already (reportDiskError).
+// a failure has been reported already (store/report.h: reportDiskError).
 // Positions are 0-based display positions; record indices are 0-based
 // (record number - 1).
 #pragma once

@@ -3,7 +3,7 @@
 // is written to the disk at once, so a page can be replaced at any time.
 #include <cstring>
 
-#include "frame/frame_state.h"
+#include "store/work_areas.h"
 #include "store/items_internal.h"
 
 namespace {
@@ -18,7 +18,7 @@ SequentialBlock sequential;
 
 int pageBytes() { return itemStore.recordsPerPage * kItemSize; }
 
-uint8_t *slotAddress(int slot) { return frameState.pageCache + slot * pageBytes(); }
+uint8_t *slotAddress(int slot) { return storeAreas.pageCache + slot * pageBytes(); }
 
 // Reads page into slot.  The whole records read, -1 when nothing was there
 // (no message: a page past the end of the file), -2 after a read failure.
@@ -49,7 +49,7 @@ void storeForgetPages() {
 uint8_t *storeRecordAddress(int recordIndex, bool *failed) {
   if (recordIndex < 0 || recordIndex > kMaxRecordIndex) {
     *failed = true;
-    return frameState.pageCache;
+    return storeAreas.pageCache;
   }
   int perPage = itemStore.recordsPerPage;
   int page = recordIndex / perPage;
@@ -58,7 +58,7 @@ uint8_t *storeRecordAddress(int recordIndex, bool *failed) {
   if (itemStore.pageSlot[slot] != page && loadPage(page, slot) == -2) {
     *failed = true;
   }
-  return frameState.pageCache + (slot * perPage + k) * kItemSize;
+  return storeAreas.pageCache + (slot * perPage + k) * kItemSize;
 }
 
 uint8_t *itemAddress(int recordIndex) {

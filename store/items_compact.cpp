@@ -3,14 +3,14 @@
 // 1 .. N hold exactly the N items and the end record follows.
 #include <cstring>
 
-#include "frame/frame_state.h"
+#include "store/work_areas.h"
 #include "store/items_internal.h"
 
 namespace {
 
 // Map from record slot to display position (OR 0x8000, so position 0 is not
 // mistaken for a free slot), in the scratch area.
-uint16_t *slotMap() { return reinterpret_cast<uint16_t *>(frameState.scratch); }
+uint16_t *slotMap() { return reinterpret_cast<uint16_t *>(storeAreas.scratch); }
 
 int highestUsedSlot(const uint16_t *map, int below) {
   for (int slot = below - 1; slot >= 0; --slot) {

@@ -4,13 +4,12 @@
 // operation that was running, and never shows an item twice.
 #include <cstring>
 
-#include "frame/frame_state.h"
-#include "frame/messages.h"
+#include "store/report.h"
+#include "store/work_areas.h"
 #include "store/items_internal.h"
 
 namespace {
 
-constexpr int kDataFullBox = 6;
 
 bool businessCards() { return itemStore.kind == kStoreBusinessCards; }
 
@@ -34,7 +33,7 @@ int appendItemWhere(const ItemBuffer *item, int mark, int limit, int position) {
   }
   int count = itemStore.itemCount;
   if (count >= limit || count >= itemStore.itemLimit) {
-    showErrorBox(kDataFullBox);
+    reportMessage(kReportDataFull);
     return -1;
   }
   // The place is found before anything is written: a record that cannot be

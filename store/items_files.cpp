@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "frame/critical.h"
-#include "frame/messages.h"
 #include "platform/dos.h"
 #include "platform/vectors.h"
 #include "store/items_internal.h"
+#include "store/report.h"
 
 uint8_t storeMarkImage[kMarkFileSize];
 
@@ -79,7 +79,7 @@ int openMarkFile() {
   }
   if (error != kDosOk) {
     reportDiskError(error, kDiskOpen);
-    fatalExit(kOpenErrorExit);
+    reportFatal(kOpenErrorExit);
     return -1;
   }
   itemStore.markHandle = handle;

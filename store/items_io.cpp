@@ -1,9 +1,9 @@
 // The store's DOS calls: the critical-error code is cleared before each one
 // and every failure goes through the one reporting rule.
 #include "frame/critical.h"
-#include "frame/messages.h"
 #include "platform/dos.h"
 #include "store/items_internal.h"
+#include "store/report.h"
 
 int storeCheck(int error, int kind) {
   if (error != kDosOk) {

@@ -1,7 +1,7 @@
 // Loading the pair that setStorePaths named, as every mode and the exchange
 // with the organizer do it.
-#include "frame/messages.h"
 #include "store/items_internal.h"
+#include "store/report.h"
 
 int loadStorePair() {
   initStore();

@@ -22,16 +22,14 @@
 #include <vector>
 
 #include "frame/critical.h"
-#include "frame/frame_state.h"
-#include "frame/messages.h"
 #include "platform/dos.h"
 #include "schedule/dates.h"
 #include "store/items_internal.h"
+#include "store/report.h"
+#include "store/work_areas.h"
 
 namespace {
 
-constexpr int kFileNotFoundBox = 0;
-constexpr int kReadErrorBox = 3;
 constexpr int kMaxRecordNumber = 0x3FFF;
 constexpr int kRecordsPerRead = 42;
 
@@ -206,8 +204,8 @@ void rebuildScheduleKeys(const uint8_t *keys, int keyCount, int highest, int rec
     ++total;
   }
   keysOut.insert(keysOut.end(), kept.begin(), kept.end());
-  std::memset(frameState.indexArea, 0, kIndexAreaSize);
-  std::memcpy(frameState.indexArea, keysOut.data(), keysOut.size());
+  std::memset(storeAreas.indexArea, 0, kIndexAreaSize);
+  std::memcpy(storeAreas.indexArea, keysOut.data(), keysOut.size());
   itemStore.itemCount = static_cast<int16_t>(keysOut.size() / kScheduleKeySize);
 }
 
@@ -235,7 +233,7 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
   const int limit = store.itemLimit;
   const int dataRecords = static_cast<int>(std::min<uint32_t>(dataSize / kItemSize, kMaxRecordNumber));
   const int highest = std::min(limit + kSpareSlots, dataRecords);
-  std::memset(frameState.indexArea, 0, kIndexAreaSize);
+  std::memset(storeAreas.indexArea, 0, kIndexAreaSize);
   store.itemCount = 0;
 
   // A mark file that exists but has not even its count is one whose
@@ -248,7 +246,7 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     if (count < 0 || count > limit || markBytes < 2 + count * size) {
       damaged = true;
     } else {
-      std::memcpy(frameState.indexArea, storeMarkImage + 2, static_cast<size_t>(count) * size);
+      std::memcpy(storeAreas.indexArea, storeMarkImage + 2, static_cast<size_t>(count) * size);
       damaged = !numbersSound(count, highest);
     }
     if (!damaged && count > 0) {
@@ -301,9 +299,9 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     if (!markFound && beforeEnd == 0) {
       count = 0;  // a new data set, or one whose records were all deleted
     } else {
-      box = markFound ? kReadErrorBox : kFileNotFoundBox;
+      box = markFound ? kReportReadError : kReportFileNotFound;
       store.repaired |= kRepairRebuilt | (markFound ? 0 : kRepairMarkMissing);
-      std::memset(frameState.indexArea, 0, kIndexAreaSize);
+      std::memset(storeAreas.indexArea, 0, kIndexAreaSize);
       store.itemCount = 0;
       if (store.kind == kStoreSchedule) {
         int keyCount = 0;
@@ -361,11 +359,11 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     } else {
       // Records the mark file does not know, and no end record after them:
       // the two files do not belong together.  They are indexed, not lost.
-      box = kReadErrorBox;
+      box = kReportReadError;
       store.repaired |= kRepairRebuilt;
       int end = firstEndRecord(records, count);
       if (store.kind == kStoreSchedule) {
-        rebuildScheduleKeys(frameState.indexArea, count, highest, end);
+        rebuildScheduleKeys(storeAreas.indexArea, count, highest, end);
       } else if (adoptRecords(count, end, records) < 0) {
         return -1;
       }
@@ -395,7 +393,7 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     }
   }
   if (box >= 0) {
-    showErrorBox(box);
+    reportMessage(box);
   }
   return 0;
 }

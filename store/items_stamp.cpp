@@ -2,9 +2,9 @@
 // secret area checks it before the password opens the area, so before
 // loadStore could finish an operation that a crash cut short.
 #include "frame/critical.h"
-#include "frame/messages.h"
 #include "platform/dos.h"
 #include "store/items_internal.h"
+#include "store/report.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The store's state and how a mode sets it up.
 #include <cstring>
 
-#include "frame/frame_state.h"
 #include "frame/settings.h"
 #include "store/items_internal.h"
+#include "store/work_areas.h"
 
 ItemStore itemStore;
 
@@ -58,14 +58,14 @@ void setSecretSwitch(int on) { itemStore.secretSwitch = static_cast<int16_t>(on 
 void setScrambleKey(uint8_t key) { itemStore.scrambleKey = key; }
 
 void initStore() {
-  std::memset(frameState.indexArea, 0, kIndexAreaSize);
+  std::memset(storeAreas.indexArea, 0, kIndexAreaSize);
   storeForgetPages();
   itemStore.recordsPerPage = static_cast<int16_t>(systemSettings.functionKeyDisplay == 1 ? 17 : 19);
 }
 
 int storeEntrySize() { return itemStore.kind == kStoreSchedule ? kScheduleKeySize : 2; }
 
-uint8_t *storeEntry(int position) { return frameState.indexArea + position * storeEntrySize(); }
+uint8_t *storeEntry(int position) { return storeAreas.indexArea + position * storeEntrySize(); }
 
 void storeRemoveEntry(int position, int count) {
   int size = storeEntrySize();

@@ -14,7 +14,7 @@
 #include "comm/receive.h"
 #include "comm/serial_driver.h"
 #include "comm/transmit.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "schedule/calendar_file.h"

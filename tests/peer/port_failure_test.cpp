@@ -21,7 +21,7 @@
 #include "comm/serial_driver.h"
 #include "comm/transmit.h"
 #include "frame/frame_state.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"

@@ -15,7 +15,7 @@
 #include "frame/frame_state.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "function/function_menu.h"
 #include "platform/dos.h"
 #include "platform/host.h"

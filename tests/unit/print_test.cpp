@@ -8,7 +8,7 @@
 
 #include "cardmodes/business_card.h"
 #include "cardmodes/telephone.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "output/print.h"
 #include "platform/printer.h"
 #include "schedule/calendar_file.h"

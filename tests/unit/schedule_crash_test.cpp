@@ -11,7 +11,7 @@
 #include <random>
 #include <set>
 
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "schedule/schedule_items.h"
 #include "tests/unit/crash_log.h"
 #include "tests/unit/store_fixture.h"

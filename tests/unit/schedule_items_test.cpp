@@ -1,7 +1,7 @@
 // Schedule items on a real data set: the order of the keys, the alarm rule,
 // insert, update and delete with the files they leave byte for byte, the
 // delete of unmarked items up to a date, the limit, and the time search.
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "schedule/schedule_items.h"
 #include "schedule/schedule_search.h"
 #include "tests/unit/store_fixture.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <iomanip>
 
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "schedule/schedule_items.h"
 #include "tests/unit/store_fixture.h"
 

@@ -1,5 +1,5 @@
 // The names of the data set's files, all built from one base name.
-#include "function/file_names.h"
+#include "store/file_names.h"
 
 #include <cstdio>
 #include <cstring>
