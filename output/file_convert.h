@@ -30,6 +30,8 @@ struct ConvertResult {
   int skipped = 0;    // lines that gave no item
   int shortened = 0;  // memos cut after their last whole line
   int cancelled = 0;  // Esc ended it
+  int utf8 = 0;       // the file was read as UTF-8
+  int replaced = 0;   // characters of a UTF-8 file the set lacks, given as plain letters
 };
 
 // "1 To PQD": the lines of the text file as new items of the open data set

@@ -111,6 +111,31 @@ const char *lastComponent(const char *path) {
   return name;
 }
 
+// Reads the whole file once to see whether it is UTF-8, then goes back to its
+// start.  0, or -1 for a read error.
+int checkFileIsUtf8(int handle, bool *utf8) {
+  static uint8_t piece[4096];
+  Utf8FileCheck check;
+  for (;;) {
+    uint16_t got = 0;
+    criticalErrorCode = -1;
+    if (dosRead(handle, piece, sizeof piece, &got) != 0) {
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    checkUtf8Piece(&check, piece, got);
+    if (check.invalid || check.ended) {
+      break;
+    }
+  }
+  *utf8 = isUtf8File(check);
+  uint32_t position = 0;
+  criticalErrorCode = -1;
+  return dosSeek(handle, 0, kDosSeekSet, &position) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int importTextFile(const char *dosPath, int mode, const ItemLengths &lengths, int memoTitles,
@@ -123,29 +148,44 @@ int importTextFile(const char *dosPath, int mode, const ItemLengths &lengths, in
     tell(opened == kDosFileNotFound || opened == kDosPathNotFound ? kConvertFileNotFound : kConvertFileError);
     return -1;
   }
+  bool utf8 = false;
+  if (checkFileIsUtf8(source.handle, &utf8) != 0) {
+    dosClose(source.handle);
+    tell(kConvertFileError);
+    return -1;
+  }
+  result->utf8 = utf8 ? 1 : 0;
   static TextLineReader reader;
   reader = TextLineReader{};
   reader.fill = readFromFile;
   reader.context = &source;
   const int characterCode = systemSettings.characterCode;
-  static uint8_t line[kConvertLineLimit];
+  static uint8_t line[kConvertUtf8LineLimit];
+  const int lineLimit = utf8 ? kConvertUtf8LineLimit : kConvertLineLimit;
   static ImportedLine fields;
+  auto split = [&](int length) {
+    if (utf8) {
+      result->replaced += splitFixedWidthUtf8Line(line, length, lengths, mode, &fields);
+    } else {
+      splitFixedWidthLine(line, length, lengths, mode, characterCode, &fields);
+    }
+  };
   int length = 0;
   int status = 0;
   MemoTitles titles;
   const bool withTitles = mode == kModeMemo && memoTitles;
   const bool orderKept = mode == kModeTelephone && beginImportOrder() == 0;
   if (withTitles) {
-    const int got = readTextLine(&reader, line, kConvertLineLimit, &length);
+    const int got = readTextLine(&reader, line, lineLimit, &length);
     if (got < 0) {
       status = -1;
       tell(kConvertFileError);
     }
-    splitFixedWidthLine(line, got > 0 ? length : 0, lengths, mode, characterCode, &fields);
+    split(got > 0 ? length : 0);
     memoTitlesFromHeader(fields, &titles);
   }
   while (status == 0) {
-    const int got = readTextLine(&reader, line, kConvertLineLimit, &length);
+    const int got = readTextLine(&reader, line, lineLimit, &length);
     if (got < 0) {
       tell(kConvertFileError);
       status = -1;
@@ -154,7 +194,7 @@ int importTextFile(const char *dosPath, int mode, const ItemLengths &lengths, in
     if (got == 0) {
       break;
     }
-    splitFixedWidthLine(line, length, lengths, mode, characterCode, &fields);
+    split(length);
     ItemBuffer item;
     const int verdict = buildImportedItem(fields, mode, withTitles ? &titles : nullptr, &item);
     if (verdict == kImportSkip) {

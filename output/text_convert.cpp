@@ -6,6 +6,7 @@
 
 #include "store/modes.h"
 #include "platform/codepage.h"
+#include "store/organizer_charset.h"
 
 namespace {
 
@@ -189,6 +190,87 @@ void splitFixedWidthLine(const uint8_t *line, int length, const ItemLengths &len
       --field.length;
     }
   }
+}
+
+void checkUtf8Piece(Utf8FileCheck *check, const uint8_t *bytes, int length) {
+  int at = 0;
+  while (at < length && !check->invalid && !check->ended) {
+    if (check->carried > 0) {
+      // Complete the cut sequence from the new piece, a byte at a time.
+      check->carry[check->carried++] = bytes[at++];
+      uint32_t codePoint = 0;
+      const int used = decodeUtf8(check->carry, check->carried, &codePoint);
+      if (used < 0) {
+        check->invalid = true;
+      } else if (used > 0) {
+        check->carried = 0;
+        check->beyondAscii = true;
+      }
+      continue;
+    }
+    if (bytes[at] == kEndOfFileMark) {
+      check->ended = true;
+      break;
+    }
+    uint32_t codePoint = 0;
+    const int used = decodeUtf8(bytes + at, length - at, &codePoint);
+    if (used < 0) {
+      check->invalid = true;
+    } else if (used == 0) {
+      check->carried = length - at;
+      std::memcpy(check->carry, bytes + at, check->carried);
+      at = length;
+    } else {
+      check->beyondAscii = check->beyondAscii || used > 1;
+      at += used;
+    }
+  }
+}
+
+bool isUtf8File(const Utf8FileCheck &check) { return !check.invalid && check.carried == 0 && check.beyondAscii; }
+
+int splitFixedWidthUtf8Line(const uint8_t *line, int length, const ItemLengths &lengths, int mode,
+                            ImportedLine *out) {
+  const std::string text = composeUtf8(reinterpret_cast<const char *>(line), length);
+  const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text.data());
+  const int size = static_cast<int>(text.size());
+  out->fields = usedFieldCount(lengths, mode);
+  int changes = 0;
+  int at = 0;
+  for (int k = 0; k < out->fields; ++k) {
+    const int width = std::clamp<int>(lengths.length[k], 1, kConvertLengthLimit) - 1;
+    std::string kept;
+    for (int i = 0; i < width && at < size;) {
+      uint32_t codePoint = 0;
+      int used = decodeUtf8(bytes + at, size - at, &codePoint);
+      if (used <= 0) {
+        used = 1;  // cannot happen after composition, which replaced bad bytes
+        codePoint = '?';
+      }
+      const int from = at;
+      at += used;
+      if (codePoint == 0xFEFF) {
+        continue;  // a byte order mark takes no column
+      }
+      ++i;
+      if (codePoint < 0x20 || codePoint == 0x5F || codePoint == 0x60 || codePoint == 0x7F) {
+        continue;
+      }
+      kept.append(text, static_cast<size_t>(from), static_cast<size_t>(used));
+    }
+    std::string converted;
+    changes += utf8ToOrganizer(kept.data(), static_cast<int>(kept.size()), &converted);
+    size_t first = converted.find_first_not_of(' ');
+    size_t last = converted.find_last_not_of(' ');
+    ImportedField &field = out->field[k];
+    field.length = 0;
+    if (first != std::string::npos) {
+      const size_t n = std::min<size_t>(last - first + 1, kConvertLengthLimit);
+      std::memcpy(field.text, converted.data() + first, n);
+      field.length = static_cast<int>(n);
+    }
+  }
+  return changes;
 }
 
 void memoTitlesFromHeader(const ImportedLine &header, MemoTitles *titles) {

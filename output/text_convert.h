@@ -69,6 +69,28 @@ struct ImportedLine {
 // import table (dropped when it gives 0), blanks around the text removed.
 void splitFixedWidthLine(const uint8_t *line, int length, const ItemLengths &lengths, int mode,
                          int characterCode, ImportedLine *out);
+// A file that is UTF-8 is read as UTF-8 rather than in the code page of the
+// settings: a file in a DOS code page is almost never valid UTF-8.  Fed the
+// file piece by piece, the check says whether everything before the end (or
+// an end-of-file mark) is valid UTF-8 holding something beyond ASCII.
+struct Utf8FileCheck {
+  uint8_t carry[4] = {};  // a sequence cut by the end of a piece
+  int carried = 0;
+  bool invalid = false;
+  bool beyondAscii = false;
+  bool ended = false;  // an end-of-file mark was met
+};
+void checkUtf8Piece(Utf8FileCheck *check, const uint8_t *bytes, int length);
+bool isUtf8File(const Utf8FileCheck &check);
+// The line of a UTF-8 file: up to 4 bytes a character.
+constexpr int kConvertUtf8LineLimit = 4 * kConvertLineLimit;
+// The same cut for a line of a UTF-8 file: LENGTHs count characters (after
+// composition, so an e and its combining accent are one), the ASCII rule
+// drops the same bytes, and characters are converted to the organizer's
+// set, the ones it lacks to their nearest plain letters.  The number of
+// characters that did not arrive as themselves.
+int splitFixedWidthUtf8Line(const uint8_t *line, int length, const ItemLengths &lengths, int mode,
+                            ImportedLine *out);
 // Memo titles from the header line: each field's text, at most 14
 // characters, followed by ":"; an empty field gives no title.
 struct MemoTitles {

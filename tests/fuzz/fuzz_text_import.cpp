@@ -3,8 +3,9 @@
 // a buffer, and every item must be a clean record: organizer characters and
 // separators only, at most 384 bytes, ended by the text end byte when shorter.
 //
-// Input: byte 0 chooses the mode (bits 0-1), memo titles (bit 2) and the
-// character code (bits 3-5); bytes 1-15 are the fifteen LENGTHs (0 to 240
+// Input: byte 0 chooses the mode (bits 0-1), memo titles (bit 2), the
+// character code (bits 3-5) and the UTF-8 reading (bit 6, whether or not the
+// file is UTF-8); bytes 1-15 are the fifteen LENGTHs (0 to 240
 // by a byte each, values above 240 wrapped); the text file follows.  The file
 // is handed to the reader in pieces of a size taken from the last byte, so
 // that lines cross the reader's refills.  The same bytes are also written
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int mode = 1 + (data[0] & 0x03) % 3;
   const int memoTitles = (data[0] >> 2) & 1;
   const int characterCode = 1 + ((data[0] >> 3) & 0x07) % 5;
+  const bool utf8 = (data[0] >> 6) & 1;
   ItemLengths lengths;
   for (int k = 0; k < kConvertFields; ++k) {
     lengths.length[k] = static_cast<int16_t>(data[1 + k] % (kConvertLengthLimit + 1));
@@ -81,20 +83,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   reader = TextLineReader{};
   reader.fill = fill;
   reader.context = &source;
-  static uint8_t line[kConvertLineLimit];
+  {
+    // The check, fed in the same pieces as the reader.
+    Utf8FileCheck check;
+    const size_t piece = 1 + data[size - 1];
+    for (size_t at = 16; at < size; at += piece) {
+      checkUtf8Piece(&check, data + at, static_cast<int>(size - at < piece ? size - at : piece));
+    }
+    (void)isUtf8File(check);
+  }
+  static uint8_t line[kConvertUtf8LineLimit];
+  const int lineLimit = utf8 ? kConvertUtf8LineLimit : kConvertLineLimit;
   static ImportedLine fields;
   MemoTitles titles;
   bool header = mode == 3 && memoTitles;
   int length = 0;
   for (int lines = 0;; ++lines) {
-    const int got = readTextLine(&reader, line, kConvertLineLimit, &length);
+    const int got = readTextLine(&reader, line, lineLimit, &length);
     if (got <= 0) {
       break;
     }
-    if (length < 0 || length > kConvertLineLimit) {
+    if (length < 0 || length > lineLimit) {
       std::abort();
     }
-    splitFixedWidthLine(line, length, lengths, mode, characterCode, &fields);
+    if (utf8) {
+      splitFixedWidthUtf8Line(line, length, lengths, mode, &fields);
+    } else {
+      splitFixedWidthLine(line, length, lengths, mode, characterCode, &fields);
+    }
     if (header) {
       memoTitlesFromHeader(fields, &titles);
       header = false;

@@ -161,6 +161,39 @@ TEST_F(FileConvertTest, ImportedAccentsFollowTheCharacterCodeSetting) {
   EXPECT_EQ(shown(), (std::vector<std::string>{"JOS\xB1 \xA7|1", "JOS\xB1 \xD2|1"}));
 }
 
+// A file that is valid UTF-8 and holds more than ASCII is read as UTF-8
+// whatever the code page setting; any other file keeps the code page.
+TEST_F(FileConvertTest, UTF8FilesAreReadAsUTF8) {
+  systemSettings.characterCode = 1;
+  struct Case {
+    const char *what;
+    std::string content;
+    std::vector<std::string> items;
+    int utf8, replaced;
+  } cases[] = {
+      {"UTF-8: widths count characters", "M\xC3\x9CLLER  7\r\n", {"M\xC4LLER|7"}, 1, 0},
+      {"the same name in code page 437", "M\x9ALLER  7\r\n", {"M\xC4LLER|7"}, 0, 0},
+      {"a combining accent is composed first", "Jose\xCC\x81    1\r\n", {"Jos\xB1|1"}, 1, 0},
+      {"a byte order mark takes no column", "\xEF\xBB\xBF" "ABCDEFGH1\r\n", {"ABCDEFGH|1"}, 1, 0},
+      {"letters the set lacks: nearest plain ones, else ?",
+       "\xC5\x81\xC3\xB3" "d\xC5\xBA    2\r\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD    3\r\n\xE2\x98\x83\r\n",
+       {"?", "Ivan|3", "L\xB3" "dz|2"}, 1, 7},
+      {"one bad sequence: the whole file in the code page", "\xC3\x9C\r\n\x9A\xC3\r\n", {"\xC4", "\xDD"}, 0, 0},
+      {"what follows an end-of-file mark is not looked at", "\xC3\x9C\r\n\x1A\x9A", {"\xC4"}, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    openTelephone();
+    ASSERT_EQ(import(c.content, kModeTelephone, lengthsOf({9, 10})), 0);
+    EXPECT_EQ(shown(), c.items);
+    EXPECT_EQ(lastResult.utf8, c.utf8);
+    EXPECT_EQ(lastResult.replaced, c.replaced);
+    closeStore();
+    std::filesystem::remove(root / "PQDTOOL.TEL");
+    std::filesystem::remove(root / "PQDTOOL.TMK");
+  }
+}
+
 TEST_F(FileConvertTest, FixedWidthLinesOfTheTelephoneDefaults) {
   openTelephone();
   const std::string name(31, 'N');
@@ -305,12 +338,23 @@ TEST_F(FileConvertTest, AReadErrorIsFileErrorAndKeepsTheItemsBeforeIt) {
   // Lines of 3 bytes in a file longer than one read of the reader.
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "A" + std::to_string(i % 10) + "\n";
-  dosAddFaults("IN.PRN:read:2:denied");
+  // The file is read once to see whether it is UTF-8 (three reads: 4096
+  // bytes, the rest, the end), then for its lines: the fifth read is the
+  // second of the lines.
+  dosAddFaults("IN.PRN:read:5:denied");
   EXPECT_EQ(import(text, kModeTelephone, telephoneDefaults()), -1);
   dosClearFaults();
   EXPECT_EQ(messages, (std::vector<std::pair<int, int>>{{kConvertFileError, 0}}));
   EXPECT_GT(itemStore.itemCount, 0);
   EXPECT_LT(itemStore.itemCount, 2000);
+  // A read error while the file is checked stores nothing.
+  messages.clear();
+  const int before = itemStore.itemCount;
+  dosAddFaults("IN.PRN:read:2:denied");
+  EXPECT_EQ(import(text, kModeTelephone, telephoneDefaults()), -1);
+  dosClearFaults();
+  EXPECT_EQ(messages, (std::vector<std::pair<int, int>>{{kConvertFileError, 0}}));
+  EXPECT_EQ(itemStore.itemCount, before);
 }
 
 TEST_F(FileConvertTest, ImportOfAMissingFileIsNotFound) {
