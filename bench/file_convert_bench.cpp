@@ -1,7 +1,8 @@
 // "1 To PQD" at full capacity: a text file of 15000 lines into an empty
 // Telephone directory, every item stored as crash-safe as a typed one (record,
 // end record, front of the mark file), against SQLite inserting the same rows
-// into a table, one transaction a row, in WAL mode with synchronous NORMAL.
+// into a table, one transaction a row and all in one, in WAL mode with
+// synchronous NORMAL.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -90,8 +91,11 @@ void BM_ToPqdFifteenThousandLines(benchmark::State &state) {
 }
 BENCHMARK(BM_ToPqdFifteenThousandLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SqliteFifteenThousandInsertsOneTransactionEach(benchmark::State &state) {
+// The same rows into SQLite, in one transaction a row or (range 1) in one
+// transaction for all.
+void BM_SqliteFifteenThousandInserts(benchmark::State &state) {
   const std::string path = directory() + "/bench.db";
+  const bool oneTransaction = state.range(0) == 1;
   for (auto _ : state) {
     state.PauseTiming();
     for (const char *suffix : {"", "-wal", "-shm"}) {
@@ -105,8 +109,13 @@ void BM_SqliteFifteenThousandInsertsOneTransactionEach(benchmark::State &state) 
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO telephone VALUES(?, ?, ?)", -1, &insert, nullptr);
     state.ResumeTiming();
-    for (const Row &row : rows()) {
+    if (oneTransaction) {
       sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    }
+    for (const Row &row : rows()) {
+      if (!oneTransaction) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      }
       sqlite3_bind_text(insert, 1, row.name.c_str(), -1, SQLITE_STATIC);
       sqlite3_bind_text(insert, 2, row.number.c_str(), -1, SQLITE_STATIC);
       sqlite3_bind_text(insert, 3, row.address.c_str(), -1, SQLITE_STATIC);
@@ -114,6 +123,11 @@ void BM_SqliteFifteenThousandInsertsOneTransactionEach(benchmark::State &state) 
         state.SkipWithError("insert failed");
       }
       sqlite3_reset(insert);
+      if (!oneTransaction) {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      }
+    }
+    if (oneTransaction) {
       sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     state.PauseTiming();
@@ -123,6 +137,6 @@ void BM_SqliteFifteenThousandInsertsOneTransactionEach(benchmark::State &state) 
   }
   state.counters["rows"] = kLines;
 }
-BENCHMARK(BM_SqliteFifteenThousandInsertsOneTransactionEach)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteFifteenThousandInserts)->Arg(0)->Arg(1)->ArgNames({"one_transaction"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -34,38 +34,43 @@ using namespace benchfixture;
 
 constexpr int kItems = 15000;
 
-// The data set written once, byte by byte: NAME00000 .. in display order,
-// every item with a number and an address.
-std::string dataDirectory() {
-  static std::string directory;
+// The data set written once in each order, byte by byte: NAME00000 .. in
+// display order, every item with a number and an address; shuffled, record r
+// holds display position (r * 7919) mod N, as a directory typed by hand.
+std::string dataDirectory(bool shuffled) {
+  static std::string directories[2];
+  std::string &directory = directories[shuffled ? 1 : 0];
   if (!directory.empty()) {
     return directory;
   }
   char pattern[] = "/tmp/pqd-bench-XXXXXX";
   directory = mkdtemp(pattern);
   std::string data;
-  std::string mark(2, '\0');
-  mark[0] = static_cast<char>(kItems & 0xFF);
-  mark[1] = static_cast<char>(kItems >> 8);
-  for (int i = 0; i < kItems; ++i) {
+  std::string words(2 * kItems, '\0');
+  for (int r = 0; r < kItems; ++r) {
+    const int i = shuffled ? static_cast<int>((static_cast<long>(r) * 7919) % kItems) : r;
     char text[64];
     int length = std::snprintf(text, sizeof text, "NAME%05d\x8E%07d\x8E" "STREET %d", i, i * 7, i % 300);
     std::string record(text, length);
     record += '\xFF';
     record.resize(384, '\0');
     data += record;
-    mark += static_cast<char>((i + 1) & 0xFF);
-    mark += static_cast<char>((i + 1) >> 8);
+    words[2 * i] = static_cast<char>((r + 1) & 0xFF);
+    words[2 * i + 1] = static_cast<char>((r + 1) >> 8);
   }
   data += std::string(384, '\xFF');
+  std::string mark(2, '\0');
+  mark[0] = static_cast<char>(kItems & 0xFF);
+  mark[1] = static_cast<char>(kItems >> 8);
+  mark += words;
   mark.resize(30002, '\0');
   std::ofstream(directory + "/PQDTOOL.TEL", std::ios::binary) << data;
   std::ofstream(directory + "/PQDTOOL.TMK", std::ios::binary) << mark;
   return directory;
 }
 
-void openTelephoneStore() {
-  openScreenAndDataSet(dataDirectory(), kStoreCards, "PQDTOOL.TEL", "PQDTOOL.TMK", kItems);
+void openTelephoneStore(bool shuffled = false) {
+  openScreenAndDataSet(dataDirectory(shuffled), kStoreCards, "PQDTOOL.TEL", "PQDTOOL.TMK", kItems);
 }
 
 void closeTelephoneStore() {
@@ -92,9 +97,9 @@ BENCHMARK(BM_SearchOverAllItems)->Arg(0)->Arg(1)->ArgNames({"anywhere"})->Unit(b
 
 // The driver's index view on the last pages of the items, the data panel
 // open: Shift+Down (one line, the page scrolling at its last row) and
-// Shift+PgDn (a new page), wrapping back before the end.
+// Shift+PgDn (a new page), wrapping back before the end; in either order.
 void BM_IndexKeyPress(benchmark::State &state) {
-  openTelephoneStore();
+  openTelephoneStore(state.range(1) == 1);
   resetCardDriver();
   cardDriver.table = &telephoneMode;
   loadTelephoneLabels();
@@ -120,6 +125,12 @@ void BM_IndexKeyPress(benchmark::State &state) {
   }
   closeTelephoneStore();
 }
-BENCHMARK(BM_IndexKeyPress)->Arg(0)->Arg(1)->ArgNames({"page"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexKeyPress)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"page", "shuffled"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
