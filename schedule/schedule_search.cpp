@@ -1,5 +1,5 @@
 // The schedule search walks the key entries; a text key needs the records,
-// which come through the page cache one at a time, a time key only the keys.
+// which the store holds in memory, a time key only the keys.
 #include "schedule/schedule_search.h"
 
 #include "store/items.h"
@@ -22,8 +22,16 @@ int scheduleEntryMatches(const ScheduleSearchKey &key, int position) {
   if (key.byTime != 0) {
     return matchTimeKey(key.kind, key.times, scheduleKeyAt(position));
   }
+  const int searchKind = key.kind == kScheduleSearch ? kSearchFieldStart : kSearchAnywhere;
+  const int recordIndex = recordNumber(position) - 1;
+  RecordText held;
+  if (recordText(recordIndex, &held)) {
+    return matchesHeldRecord(planSearch(searchKind, key.terms, kRuleAnyField), held.bytes, held.length, held.textEnd)
+               ? 1
+               : 0;
+  }
   uint8_t record[kItemSize];
-  if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
+  if (readItem(record, recordIndex, kItemSize) != 0) {
     return -1;
   }
   bool hit = key.kind == kScheduleSearch ? matchesFieldStart(record, key.terms, kRuleAnyField)

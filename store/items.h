@@ -189,6 +189,18 @@ int writeEndRecord(int recordIndex);
 // raises N and calls writeScheduleIndexFile.
 int appendRecord(const uint8_t *record);
 
+// The text of record r as the store holds it in memory, for a walk over
+// many items without a copy: the first `length` bytes of the plain record
+// (the other bytes are zeros) and where its text ends (textLength).  Valid
+// until the next write of a record.  false when the record is not held (no
+// data set loaded, or its last write failed): readItem then reads the disk.
+struct RecordText {
+  const uint8_t *bytes;
+  int length;
+  int textEnd;
+};
+bool recordText(int recordIndex, RecordText *text);
+
 // --- The index -----------------------------------------------------------
 
 // Record numbers and marks work on IndexWords and on Schedule keys alike.

@@ -1,6 +1,8 @@
 // The two-page record cache and the record writes.  Page p can only be held
 // in slot p mod 2; there is no dirty state, because every change of a record
 // is written to the disk at once, so a page can be replaced at any time.
+// Pages are built from the records held in memory (items_image.cpp) and read
+// from the disk only for records memory does not hold.
 #include <cstring>
 
 #include "store/work_areas.h"
@@ -22,9 +24,18 @@ uint8_t *slotAddress(int slot) { return storeAreas.pageCache + slot * pageBytes(
 
 // Reads page into slot.  The whole records read, -1 when nothing was there
 // (no message: a page past the end of the file), -2 after a read failure.
+// A page whose records are all held in memory is built from them.
 int loadPage(int page, int slot) {
   int got = 0;
   uint8_t *destination = slotAddress(slot);
+  const int perPage = itemStore.recordsPerPage;
+  if (storeImageHolds(page * perPage, perPage)) {
+    for (int k = 0; k < perPage; ++k) {
+      storeImageCopy(page * perPage + k, destination + k * kItemSize);
+    }
+    itemStore.pageSlot[slot] = static_cast<int16_t>(page);
+    return perPage;
+  }
   uint32_t offset = static_cast<uint32_t>(page) * static_cast<uint32_t>(pageBytes());
   if (storeReadAt(itemStore.dataHandle, offset, destination, pageBytes(), &got) != 0) {
     // What the slot holds now is neither the page nor what it held before.
@@ -35,6 +46,11 @@ int loadPage(int page, int slot) {
   int whole = got / kItemSize;
   if (itemStore.secretSwitch != 0) {
     unscrambleRecords(itemStore.scrambleKey, destination, whole);
+  }
+  if (itemStore.usable != 0) {
+    for (int k = 0; k < whole; ++k) {
+      storeImageKeep(page * perPage + k, destination + k * kItemSize);
+    }
   }
   return got == 0 ? -1 : whole;
 }
@@ -67,6 +83,17 @@ uint8_t *itemAddress(int recordIndex) {
 }
 
 int readItem(void *destination, int recordIndex, int count) {
+  // A record held in memory whose page is not cached is copied from memory
+  // without replacing a page (a cached page may carry what its user put
+  // there, and wins).
+  if (recordIndex >= 0 && recordIndex <= kMaxRecordIndex && count > 0 &&
+      itemStore.pageSlot[(recordIndex / itemStore.recordsPerPage) % 2] != recordIndex / itemStore.recordsPerPage &&
+      storeImageHolds(recordIndex, 1)) {
+    uint8_t plain[kItemSize];
+    storeImageCopy(recordIndex, plain);
+    std::memcpy(destination, plain, count > kItemSize ? kItemSize : count);
+    return 0;
+  }
   bool failed = false;
   const uint8_t *record = storeRecordAddress(recordIndex, &failed);
   if (count > kItemSize) {
@@ -114,6 +141,9 @@ int storeWriteRecord(const void *source, int recordIndex, int count) {
   if (result != 0) {
     // The disk still holds the old record; the cache must not pretend otherwise.
     itemStore.pageSlot[(recordIndex / itemStore.recordsPerPage) % 2] = -1;
+    storeImageForget(recordIndex);
+  } else {
+    storeImageKeep(recordIndex, record);
   }
   return result;
 }
@@ -177,7 +207,18 @@ int storeReadRaw(int handle, int recordIndex, uint8_t *raw, int *got) {
 }
 
 int storeWriteRaw(int handle, int recordIndex, const uint8_t *raw) {
-  return storeWriteAt(handle, static_cast<uint32_t>(recordIndex) * kItemSize, raw, kItemSize);
+  int result = storeWriteAt(handle, static_cast<uint32_t>(recordIndex) * kItemSize, raw, kItemSize);
+  if (handle == itemStore.dataHandle) {
+    if (result == 0) {
+      uint8_t plain[kItemSize];
+      std::memcpy(plain, raw, kItemSize);
+      storeToPlain(plain);
+      storeImageKeep(recordIndex, plain);
+    } else {
+      storeImageForget(recordIndex);
+    }
+  }
+  return result;
 }
 
 bool storeIsEndRecord(const uint8_t *raw) {

@@ -128,6 +128,7 @@ void closePair(const char *dataPath, const char *markPath) {
   itemStore.usable = 0;
   itemStore.createdData = itemStore.createdMark = 0;
   storeForgetPages();
+  storeImageClear();
 }
 
 }  // namespace
@@ -142,6 +143,7 @@ int loadStore() {
   store.createdData = store.createdMark = 0;
   store.repaired = 0;
   storeForgetPages();
+  storeImageClear();
   mapSingleFloppy(store.dataPath);
   int error = openDataFile();
   if (error != kDosOk) {
@@ -165,6 +167,10 @@ int loadStore() {
     return -1;
   }
   if (storeLoadIndex(got, dataSize) != 0) {
+    store.itemCount = 0;
+    return -1;
+  }
+  if (storeImageLoad() != 0) {
     store.itemCount = 0;
     return -1;
   }

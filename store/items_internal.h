@@ -42,6 +42,17 @@ int storeWriteRaw(int handle, int recordIndex, const uint8_t *raw);
 bool storeIsEndRecord(const uint8_t *raw);
 void storeToPlain(uint8_t *record);  // unscrambles in the secret area
 
+// The records in memory (items_image.cpp): read once by loadStore, kept by
+// every record write that went through and forgotten by one that did not,
+// so that what is held is what the disk holds.  Plain text in the secret
+// area, as in the cache.
+int storeImageLoad();  // the data file's records up to the limit; 0 or -1 (reported)
+void storeImageClear();
+void storeImageKeep(int recordIndex, const uint8_t *plain);
+void storeImageForget(int recordIndex);
+bool storeImageHolds(int first, int count);
+void storeImageCopy(int recordIndex, uint8_t *plain);  // a held record, all 384 bytes
+
 // Index and order.
 int storeFindInsertPosition(const uint8_t *text, int *position);  // -1 on a read failure
 int storeCompareItems(const uint8_t *record, const uint8_t *text);

@@ -190,12 +190,17 @@ int collectHits(int kind, int direction, int *start, int wanted, const SearchTer
   int count = itemStore.itemCount;
   int found = 0;
   uint8_t record[kItemSize];
+  const SearchPlan plan = planSearch(kind, terms, rule);
   for (int p = *start; direction > 0 ? p < count : p >= 0; p += direction) {
     int recordIndex = recordNumber(p) - 1;
-    if (readItem(record, recordIndex, kItemSize) != 0) {
-      continue;
-    }
-    if (!matches(kind, record, terms, rule)) {
+    RecordText held;
+    if (recordText(recordIndex, &held)) {
+      // Most items are not hits: only a hit is copied.
+      if (!matchesHeldRecord(plan, held.bytes, held.length, held.textEnd) ||
+          readItem(record, recordIndex, kItemSize) != 0) {
+        continue;
+      }
+    } else if (readItem(record, recordIndex, kItemSize) != 0 || !matches(kind, record, terms, rule)) {
       continue;
     }
     slots.position[found] = static_cast<int16_t>(p);

@@ -38,6 +38,20 @@ int splitTerms(const uint8_t *line, int length, SearchTerms *terms);
 bool matchesFieldStart(const uint8_t *record, const SearchTerms &terms, int rule);
 bool matchesAnywhere(const uint8_t *record, const SearchTerms &terms);
 
+// The same rules on a record held in memory (recordText), for a walk over
+// every item.  A term made of bytes that compare only with themselves is
+// looked for as bytes first (at the field starts for SEARCH, anywhere for
+// RND.SEARCH), and only a record that holds every such term is tested by the
+// rules above, so the answer is theirs.  Made once per walk.
+struct SearchPlan {
+  const SearchTerms *terms = nullptr;
+  int16_t kind = kSearchFieldStart;
+  int16_t rule = kRuleAnyField;
+  bool quick = false;  // every term can be looked for as bytes
+};
+SearchPlan planSearch(int kind, const SearchTerms &terms, int rule);
+bool matchesHeldRecord(const SearchPlan &plan, const uint8_t *bytes, int length, int textEnd);
+
 enum SearchDirection : int16_t { kSearchForward = 1, kSearchBackward = -1 };
 
 // Where collectHits stores what it finds.

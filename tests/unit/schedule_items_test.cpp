@@ -406,10 +406,17 @@ TEST_F(ScheduleSearchTest, TheHitsOfOneDateAreListedTogether) {
 }
 
 TEST_F(ScheduleSearchTest, AnUnreadableRecordStopsTheWalkWithOneMessage) {
-  // A fresh load so that no page is cached; then every read fails.
+  // A fresh load holds every record in memory; a record whose write failed
+  // is held no more and comes from the disk, where every read fails.
   ASSERT_EQ(saveScheduleStore(), 0);
   closeScheduleStore();
   openSchedule();
+  uint8_t record[kItemSize];
+  const int recordIndex = recordNumber(today) - 1;
+  ASSERT_EQ(readItem(record, recordIndex, kItemSize), 0);
+  ASSERT_EQ(dosAddFaults("PQDTOOL.SCH:write:1:5"), 0);
+  ASSERT_NE(writeItem(record, recordIndex, kItemSize), 0);
+  dosClearFaults();
   takeBoxes();
   itemStore.pageSlot[0] = itemStore.pageSlot[1] = -1;
   ASSERT_EQ(dosAddFaults("PQDTOOL.SCH:read:1:5:persist"), 0);

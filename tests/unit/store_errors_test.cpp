@@ -225,7 +225,12 @@ TEST_P(StoreFaultTest, FailedSaveKeepsTheModeUsable) {
     EXPECT_EQ(saveStore(), 0);
     reloadMatches(expected);
   }
-  EXPECT_TRUE(sawFailure);
+  if (GetParam().operation == kDosOpRead) {
+    // The records are held in memory: this save reads nothing from the disk.
+    EXPECT_FALSE(sawFailure);
+  } else {
+    EXPECT_TRUE(sawFailure);
+  }
 }
 
 TEST_P(StoreFaultTest, DeleteUnmarkedIsDoneOrUndone) {
