@@ -71,7 +71,11 @@ struct DriverState {
   // must not slip in as a block before it does.
   bool awaitingCall = false;
   bool awaitingAnswer = false;
-  bool ackOwed = false;
+  // Each item block owes its own acknowledgement: the one the caller holds
+  // and the one stashed behind XOFF, so that two items back to back get
+  // two acknowledgements.
+  bool blockOwesAck = false;
+  bool stashOwesAck = false;
   int errorCount = 0;
   int connectRetries = 0;
   int repollTimer = 0;  // 0: stopped
@@ -174,7 +178,7 @@ void errorAnswer() {
   driver.status = kSerialLineError;
 }
 
-void handOverBlock() {
+void handOverBlock(bool item) {
   int start = driver.accumulationStart;
   int end = driver.accumulationEnd;  // the 0xFF after the last record
   if (driver.blockReady) {
@@ -185,6 +189,7 @@ void handOverBlock() {
       return;
     }
     driver.stashPending = true;
+    driver.stashOwesAck = item;
     driver.stashEnd = end;
     driver.accumulationStart = end + 1;
     driver.accumulationEnd = end + 1;
@@ -192,6 +197,7 @@ void handOverBlock() {
   } else {
     std::memcpy(driver.block, driver.accumulation + start, static_cast<size_t>(end - start + 1));
     driver.blockReady = true;
+    driver.blockOwesAck = item;
     driver.blockAfterCall = driver.callAnswered;
     driver.accumulationEnd = start;
   }
@@ -221,10 +227,8 @@ void recordChecked() {
   if (driver.type == 0x01 || driver.type == 0xFF) {
     if (driver.type == 0xFF) {
       serialPortMaskIrq(driver.port, true);
-    } else {
-      driver.ackOwed = true;
     }
-    handOverBlock();
+    handOverBlock(driver.type == 0x01);
   }
   serialPortSetInterruptEnable(driver.port, kIerReceive | kIerTransmitterEmpty);
 }
@@ -564,6 +568,7 @@ void serialNextBlock() {
   driver.blockAfterCall = false;
   driver.status = kSerialBusy;
   driver.blockReady = false;
+  driver.blockOwesAck = false;
   // The caller has the block it was given; an answered call alone leaves
   // no block behind to be read a second time.
   driver.block[0] = 0xFF;
@@ -575,15 +580,17 @@ void serialNextBlock() {
     driver.accumulationEnd = rest;
     driver.stashPending = false;
     driver.blockReady = true;
+    driver.blockOwesAck = driver.stashOwesAck;
+    driver.stashOwesAck = false;
     sendLink(kLinkXon);
     driver.status = kSerialDone;
   }
 }
 
 void serialAckItem() {
-  if (driver.ackOwed) {
+  if (driver.blockOwesAck) {
     sendLink(kLinkAck);
-    driver.ackOwed = false;
+    driver.blockOwesAck = false;
   }
 }
 

@@ -48,7 +48,7 @@ void serialCommand(uint16_t command);
 // Asks for the next received block (or the sender's call); status busy until
 // it is in serialBlock().
 void serialNextBlock();
-// Sends the item acknowledgement when one is owed.
+// Sends the acknowledgement of the item block the caller holds, once.
 void serialAckItem();
 // Gives the device back (its line settings as they were, the lock released).
 // Every exchange ends with it; restoreSerialVectors() calls it too.

@@ -361,10 +361,16 @@ TEST_F(SerialDriverTest, BlockCompletedWhileTheCallerHoldsOneIsStashedBehindXoff
   pumpUntil([] { return false; }, 2);
   EXPECT_EQ(block(), ":00000001FF");
   EXPECT_EQ(line.heard, "\x13");
+  // Each item is acknowledged once it was taken, the stashed one too.
+  serialAckItem();
+  serialAckItem();
+  EXPECT_EQ(line.heard, "\x13#");
   nextBlock();
   EXPECT_EQ(serialStatus(), kSerialDone);
   EXPECT_EQ(block(), ":008000017F");
-  EXPECT_EQ(line.heard, "\x13\x11");
+  EXPECT_EQ(line.heard, "\x13#\x11");
+  serialAckItem();
+  EXPECT_EQ(line.heard, "\x13#\x11#");
   // The next block arrives whole after the stash.
   nextBlock();
   line.say(kTelephoneItem);
