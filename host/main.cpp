@@ -7,7 +7,6 @@
 #include "host/headless/headless_host.h"
 #include "host/options.h"
 #include "host/sdl/sdl_host.h"
-#include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/serial.h"
 #include "platform/printer.h"
@@ -46,15 +45,7 @@ int main(int argc, char **argv) {
   printerSetCharset(options.printerCharset == "raw"    ? kPrinterCharsetRaw
                     : options.printerCharset == "utf8" ? kPrinterCharsetUtf8
                                                        : kPrinterCharsetDefault);
-  if (!options.clock.empty()) {
-    int year, month, day, hour, minute;
-    parseClockText(options.clock, &year, &month, &day, &hour, &minute);
-    clockUseVirtual(year, month, day, hour, minute);
-  } else if (options.headless) {
-    DosDate date = dosGetDate();
-    DosTime time = dosGetTime();
-    clockUseVirtual(date.year, date.month, date.day, time.hour, time.minute);
-  }
+  startHostClock(options);
   int started = options.headless ? startHeadlessHost(options.script, options.shotsDirectory)
                                  : startSdlHost(options.scale);
   if (started != 0) {

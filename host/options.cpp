@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace {
 
 const char *environment(const char *name) {
@@ -24,8 +26,9 @@ const char *hostOptionsHelp() {
          "  --scale N           window size as a multiple of 640 x 480 (default 2)\n"
          "  --headless          run without a window, driven by a script (env PQD_HEADLESS=1)\n"
          "  --script FILE       the headless script (env PQD_SCRIPT)\n"
-         "  --clock \"YYYY-MM-DD HH:MM\"  start of the virtual clock (env PQD_CLOCK;\n"
-         "                      default: the real time at start)\n"
+         "  --clock \"YYYY-MM-DD HH:MM\"  the date and time at start (env PQD_CLOCK); headless\n"
+         "                      a virtual clock (default: the real time at start), in the\n"
+         "                      window the clock runs in real time from there\n"
          "  --shots DIR         where 'shot NAME' writes NAME.png (env PQD_SHOTS; default .)\n"
          "  --faults LIST       make DOS file calls fail: FILE:OP:N:ERROR[:persist],...\n"
          "                      (env PQD_FAULTS)\n"
@@ -160,4 +163,22 @@ HostOptions parseHostOptions(int argc, char **argv) {
     }
   }
   return options;
+}
+
+void startHostClock(const HostOptions &options) {
+  int year, month, day, hour, minute;
+  if (!options.clock.empty()) {
+    parseClockText(options.clock, &year, &month, &day, &hour, &minute);
+  } else if (options.headless) {
+    DosDate date = dosGetDate();
+    DosTime time = dosGetTime();
+    year = date.year, month = date.month, day = date.day, hour = time.hour, minute = time.minute;
+  } else {
+    return;
+  }
+  if (options.headless) {
+    clockUseVirtual(year, month, day, hour, minute);
+  } else {
+    clockUseRealFrom(year, month, day, hour, minute);
+  }
 }

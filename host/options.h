@@ -28,3 +28,7 @@ const char *hostOptionsHelp();
 std::string defaultPrinterTarget(bool headless, bool lprOnPath);
 // 0, or -1 when the text is not "YYYY-MM-DD HH:MM" with a valid date and time.
 int parseClockText(const std::string &text, int *year, int *month, int *day, int *hour, int *minute);
+// The clock the host runs on.  Headless: virtual, from --clock or the real
+// time at start.  The window: the real clock, whose date and time start at
+// --clock when it is given, so that the exchange's timers run as they must.
+void startHostClock(const HostOptions &options);

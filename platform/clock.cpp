@@ -16,6 +16,8 @@ struct ClockState {
   std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
   std::time_t virtualStart = 0;  // local time at tick 0, as seconds since the epoch
   uint32_t virtualTicks = 0;
+  // The real clock's date and time, moved by the start that was asked for.
+  std::time_t realShift = 0;
   uint32_t deliveredTicks = 0;
   // While a device is open: the real time and the virtual tick it started at.
   bool keepingRealTime = false;
@@ -25,12 +27,23 @@ struct ClockState {
 
 ClockState clockState;
 
+std::time_t localSeconds(int year, int month, int day, int hour, int minute) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
 std::tm nowLocal() {
   std::time_t seconds;
   if (clockState.isVirtual) {
     seconds = clockState.virtualStart + static_cast<std::time_t>(clockState.virtualTicks / kTicksPerSecond);
   } else {
-    seconds = std::time(nullptr);
+    seconds = std::time(nullptr) + clockState.realShift;
   }
   std::tm local{};
   localtime_r(&seconds, &local);
@@ -75,23 +88,22 @@ void clockWaitTicks(uint32_t ticks) {
 }
 
 void clockUseVirtual(int year, int month, int day, int hour, int minute) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_isdst = -1;
   clockState.isVirtual = true;
-  clockState.virtualStart = std::mktime(&local);
+  clockState.virtualStart = localSeconds(year, month, day, hour, minute);
   clockState.virtualTicks = 0;
   clockState.deliveredTicks = 0;
 }
 
 void clockUseReal() {
   clockState.isVirtual = false;
+  clockState.realShift = 0;
   clockState.realStart = std::chrono::steady_clock::now();
   clockState.deliveredTicks = 0;
+}
+
+void clockUseRealFrom(int year, int month, int day, int hour, int minute) {
+  clockUseReal();
+  clockState.realShift = localSeconds(year, month, day, hour, minute) - std::time(nullptr);
 }
 
 bool clockIsVirtual() { return clockState.isVirtual; }

@@ -16,6 +16,9 @@ void clockWaitTicks(uint32_t ticks);
 // moves only by clockAdvanceTicks.
 void clockUseVirtual(int year, int month, int day, int hour, int minute);
 void clockUseReal();
+// The real clock (ticks in real time, as the window host needs them for the
+// exchange's timers) whose date and time start at the given local moment.
+void clockUseRealFrom(int year, int month, int day, int hour, int minute);
 bool clockIsVirtual();
 void clockAdvanceTicks(uint32_t ticks);
 // One idle poll's worth of virtual time: a tick, except that while a host
