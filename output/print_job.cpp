@@ -5,6 +5,7 @@
 #include "frame/critical.h"
 #include "output/print.h"
 #include "output/print_job.h"
+#include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/printer.h"
 
@@ -14,6 +15,11 @@ PrintJobState printJob;
 namespace {
 
 constexpr int kLineCounterWrap = 57;
+// A printer command whose input is closed gets this long to end (60 s, as
+// the exchange waits for an answer); Esc ends it sooner.  Between two looks
+// at the keyboard it is waited for up to a tick.
+constexpr uint32_t kCommandEndTicks = 1092;
+constexpr int64_t kTickMicroseconds = 54925;
 
 // The organizer's A0h..FFh on a printer of code page 437: accented capitals
 // lose their accents (the printer has few of them), the rest is the nearest
@@ -49,6 +55,20 @@ int printByte(uint8_t byte) {
   }
 }
 
+// The command's end, with Esc and a limit: 0, or -1 when it failed or was
+// ended (the job is then marked failed or cancelled).
+int waitForTheEnd() {
+  const uint32_t start = clockTicks();
+  int ended;
+  while ((ended = printerEndJob(kTickMicroseconds)) == kPrinterEndPending) {
+    if (printCancelled() || clockTicks() - start >= kCommandEndTicks) {
+      printerStopJob();
+      return -1;
+    }
+  }
+  return ended;
+}
+
 }  // namespace
 
 void resetPrint() {
@@ -82,7 +102,7 @@ int startPrintJob(bool blankLines) {
   // Ready when not busy or selected, as the BIOS status says.
   while ((biosPrinterStatus() & (kPrinterNotBusy | kPrinterSelected)) == 0) {
     if (printCancelled()) {
-      printerEndJob();
+      printerStopJob();
       return -1;
     }
   }
@@ -103,7 +123,11 @@ int endPrintJob(int result) {
       break;
     }
   }
-  if (printerEndJob() != 0) {
+  if (printJob.cancelled) {
+    // Nothing of a cancelled job is to come out: a command is not waited
+    // for, it is ended before it hands the part it has on.
+    printerStopJob();
+  } else if (waitForTheEnd() != 0) {
     printJob.failed = true;
   }
   if (printJob.failed || printJob.cancelled) {

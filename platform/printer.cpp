@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +41,8 @@ struct PrinterState {
   // its input (or ended) or the device has gone away.  Trying again cannot
   // help, so the job must end as failed rather than wait for Esc.
   bool gone = false;
+  // The target's end failed; told once the command has ended too.
+  bool endFailed = false;
 };
 PrinterState printer;
 
@@ -99,7 +102,9 @@ std::string defaultFilePath() {
 }
 
 // The command runs through the shell because it is the user's own command
-// line from the options, never text from the data.
+// line from the options, never text from the data.  It gets a process group
+// of its own, so that ending it ends whatever the shell started for it, and
+// SIGPIPE back as its default (ignored signals would stay ignored in it).
 int openCommand(const char *commandLine) {
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -108,26 +113,88 @@ int openCommand(const char *commandLine) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   const char *argv[] = {"/bin/sh", "-c", commandLine, nullptr};
   pid_t child = -1;
-  int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, const_cast<char **>(argv), environ);
+  int spawned = posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char **>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[0]);
   if (spawned != 0) {
     close(pipeEnds[1]);
     return -1;
   }
-  // A command that ends early must not end us with SIGPIPE; its writes fail
-  // instead, and a command that stops reading must not block us either.
-  signal(SIGPIPE, SIG_IGN);
+  // A command that stops reading must not block us.
   fcntl(pipeEnds[1], F_SETFL, fcntl(pipeEnds[1], F_GETFL) | O_NONBLOCK);
   printer.command = child;
   return pipeEnds[1];
 }
 
-bool openJob() {
-  printer.heldCount = 0;
+// 0 when the command ended well, -1 when it failed, kPrinterEndPending while
+// it runs after `waitMicroseconds`.
+int pollCommand(int64_t waitMicroseconds) {
+  if (printer.command < 0) {
+    return 0;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(waitMicroseconds);
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(printer.command, &status, WNOHANG);
+    if (ended < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ended != 0) {
+      printer.command = -1;
+      return (ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) ? 0 : -1;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return kPrinterEndPending;
+    }
+    usleep(1000);
+  }
+}
+
+// Ends the command's whole group: asked first, then made.  A stopped one (a
+// command reading the terminal from the background) is woken to hear it.
+void stopCommand() {
+  if (printer.command < 0) {
+    return;
+  }
+  kill(-printer.command, SIGTERM);
+  kill(-printer.command, SIGCONT);
+  constexpr int64_t kGraceMicroseconds = 200000;
+  if (pollCommand(kGraceMicroseconds) == kPrinterEndPending) {
+    kill(-printer.command, SIGKILL);
+    int status = 0;
+    while (waitpid(printer.command, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  kill(-printer.command, SIGKILL);  // what the shell left behind
   printer.command = -1;
+}
+
+void closeTarget() {
+  if (printer.fd >= 0) {
+    close(printer.fd);
+  }
+  printer.fd = -1;
+  printer.heldCount = 0;
+  printer.gone = false;
+}
+
+bool openJob() {
+  // A reader that goes away (a command, a FIFO, a socket's peer) must fail
+  // the write with EPIPE, not end the program.
+  signal(SIGPIPE, SIG_IGN);
+  stopCommand();  // a job left unfinished does not run beside the new one
+  printer.heldCount = 0;
   printer.gone = false;
   const std::string &target = printer.target;
   if (!target.empty() && target[0] == '|') {
@@ -155,19 +222,6 @@ bool openJob() {
 }
 
 void raiseNotReady() { raiseInterrupt(kCriticalErrorInterrupt, kCriticalNotReady); }
-
-int waitForCommand() {
-  if (printer.command < 0) {
-    return 0;
-  }
-  int status = 0;
-  pid_t ended;
-  do {
-    ended = waitpid(printer.command, &status, 0);
-  } while (ended < 0 && errno == EINTR);
-  printer.command = -1;
-  return (ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) ? 0 : -1;
-}
 
 }  // namespace
 
@@ -209,8 +263,6 @@ uint8_t biosPrinterStatus() {
   }
   return kPrinterNotBusy | kPrinterSelected;
 }
-
-bool printerJobOpen() { return printer.fd >= 0; }
 
 int printerFlush() {
   if (printer.fd < 0) {
@@ -276,32 +328,35 @@ int printerWrite(const void *buffer, uint16_t count, uint16_t *written) {
   return 0;
 }
 
-int printerEndJob() {
-  if (printer.fd < 0) {
-    printer.heldCount = 0;
-    return 0;
+int printerEndJob(int64_t waitMicroseconds) {
+  if (printer.fd >= 0) {
+    // The caller flushes with its own retries (and Esc); what is still held
+    // now is lost.
+    if ((printer.heldCount > 0 && printerFlush() != 0) || printer.gone) {
+      printer.endFailed = true;
+    }
+    closeTarget();
   }
-  int result = 0;
-  // The caller flushes with its own retries (and Esc); what is still held
-  // now is lost.
-  if (printer.heldCount > 0 && printerFlush() != 0) {
-    result = -1;
-  }
-  if (printer.gone) {
-    result = -1;
-  }
-  close(printer.fd);
-  printer.fd = -1;
   printer.heldCount = 0;
-  printer.gone = false;
-  if (waitForCommand() != 0) {
-    result = -1;
+  const int command = pollCommand(waitMicroseconds);
+  if (command == kPrinterEndPending) {
+    return kPrinterEndPending;
   }
-  return result;
+  const bool failed = printer.endFailed || command != 0;
+  printer.endFailed = false;
+  return failed ? -1 : 0;
 }
 
+void printerStopJob() {
+  closeTarget();
+  stopCommand();
+  printer.endFailed = false;
+}
+
+bool printerJobOpen() { return printer.fd >= 0 || printer.command >= 0; }
+
 void resetPrinter() {
-  printerEndJob();
+  printerStopJob();
   printer.target.clear();
   printer.charset = kPrinterCharsetDefault;
 }

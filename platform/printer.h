@@ -7,7 +7,7 @@
 //                      command through the shell (|lpr for the print queue).
 // A target that cannot be opened is a printer that is not ready.  The job is
 // opened by the first status request that finds it closed and ends with
-// printerEndJob.
+// printerEndJob, which never waits for a command longer than it is told.
 #pragma once
 #include <cstdint>
 
@@ -50,9 +50,16 @@ int printerWrite(const void *buffer, uint16_t count, uint16_t *written);
 // printerWrite, or another DOS error when some are still held (try again).
 int printerFlush();
 // Ends the job: what is held is handed over (once), the file or device
-// closed, the command's input closed and the command waited for.  0, or -1
-// when bytes were lost, the target went away or the command failed.
-int printerEndJob();
+// closed, the command's input closed.  A command is then given up to
+// `waitMicroseconds` to end: kPrinterEndPending while it still runs (call
+// again, or printerStopJob), else 0, or -1 when bytes were lost, the target
+// went away or the command failed.
+constexpr int kPrinterEndPending = 1;
+int printerEndJob(int64_t waitMicroseconds = 0);
+// Ends the job at once: the target closed, a command (and all it started)
+// terminated.  Nothing is reported.
+void printerStopJob();
+// A target is open or a command still runs.
 bool printerJobOpen();
 
 void resetPrinter();  // no job, default target and charset

@@ -3,6 +3,8 @@
 // UTF-8 print, and a printer that is not ready.
 #include <unistd.h>
 
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "cardmodes/telephone.h"
 #include "store/file_names.h"
 #include "output/print.h"
+#include "platform/clock.h"
 #include "platform/printer.h"
 #include "schedule/calendar_file.h"
 #include "schedule/schedule_items.h"
@@ -221,6 +224,80 @@ TEST_F(PrintTest, AFailedJobIsReportedAndAnEscCancelledOneIsNot) {
     EXPECT_EQ(failureReports, c.reports);
     EXPECT_FALSE(printerJobOpen());
   }
+}
+
+// Whether a process has ended (a zombie has, it only waits to be reaped).
+bool processEnded(const std::string &pidFile) {
+  std::ifstream in(pidFile);
+  int pid = 0;
+  if (!(in >> pid) || pid <= 0) {
+    return false;
+  }
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) {
+      return true;
+    }
+    const size_t close = text.rfind(')');
+    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') {
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+// A printer command that does not end once its input is closed (a printer
+// switched off behind nc, an ssh asking for a password): Esc ends it, and
+// so does the limit, which says PRINT ERROR.  Neither waits for the command.
+TEST_F(PrintTest, APrinterCommandThatRunsOnIsEndedByEscOrByTheLimit) {
+  openTelephone();
+  append("ADAMS|1");
+  printHooks.jobFailed = countFailure;
+  // The checks the job itself makes; the next one comes while the command's
+  // end is awaited.
+  ASSERT_EQ(printCardItems(kModeTelephone, nullptr, 0, 0), 0);
+  const int jobChecks = checks;
+  ASSERT_GT(jobChecks, 0);
+  static int endChecks;
+  static bool escape;
+  static int jobChecksSeen;
+  jobChecksSeen = jobChecks;
+  onCheck = [](int check) {
+    if (check > jobChecksSeen) {
+      ++endChecks;
+      if (escape) {
+        cancelAfter = 0;
+      } else {
+        clockAdvanceTicks(300);  // the limit is a minute of the program's clock
+      }
+    }
+  };
+  clockUseVirtual(1993, 4, 5, 8, 0);
+  const std::string pids = (root / "pids").string();
+  struct Case {
+    const char *name;
+    bool escape;
+    int reports;
+  } cases[] = {{"Esc", true, 0}, {"the limit", false, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    escape = c.escape;
+    endChecks = 0;
+    checks = 0;
+    cancelAfter = -1;
+    failureReports = 0;
+    std::filesystem::remove(pids);
+    printerSetTarget(("|sleep 30 & echo $! > '" + pids + "'; cat > /dev/null; wait").c_str());
+    EXPECT_EQ(printCardItems(kModeTelephone, nullptr, 0, 0), -1);
+    EXPECT_GT(endChecks, 0);
+    EXPECT_EQ(failureReports, c.reports);
+    EXPECT_FALSE(printerJobOpen());
+    // What the shell started for the command is ended with it.
+    EXPECT_TRUE(processEnded(pids));
+  }
+  clockUseReal();
 }
 
 class SchedulePrintTest : public PrintTest {

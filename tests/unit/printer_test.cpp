@@ -2,6 +2,9 @@
 // cannot be opened), the two character sets, the one-run-a-job rule of a
 // command and the printer options of the host.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +33,8 @@ class PrinterTest : public ::testing::Test {
     resetDos();
     resetVectors();
     criticalCodes.clear();
+    // As in a program that has not printed yet.
+    signal(SIGPIPE, SIG_DFL);
     setInterruptVector(0x24, InterruptVector{recordCriticalError});
     std::string pattern = (fs::temp_directory_path() / "pqd_prn_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -58,7 +63,15 @@ class PrinterTest : public ::testing::Test {
         written != bytes.size()) {
       return -1;
     }
-    return printerEndJob();
+    return endJob();
+  }
+  // The command's end, waited for as long as a test may take.
+  static int endJob() {
+    int ended = kPrinterEndPending;
+    for (int i = 0; i < 100 && ended == kPrinterEndPending; ++i) {
+      ended = printerEndJob(100000);
+    }
+    return ended;
   }
   fs::path root;
 };
@@ -134,11 +147,50 @@ TEST_F(PrinterTest, ACommandThatClosedItsInputIsGoneForGood) {
   EXPECT_EQ(printerWrite("Y", 1, &written), kDosGeneralFailure);
   EXPECT_EQ(written, 0);
   EXPECT_TRUE(criticalCodes.empty());
-  EXPECT_EQ(printerEndJob(), -1);
+  EXPECT_EQ(endJob(), -1);
   // The next job starts afresh.
   printerSetTarget((root / "out").c_str());
   EXPECT_EQ(printJob("Z"), 0);
   EXPECT_EQ(get(root / "out"), "Z");
+}
+
+// A FIFO whose reader has gone: the write fails with EPIPE, which ends the
+// job as failed, instead of SIGPIPE ending the program.
+TEST_F(PrinterTest, AFifoWhoseReaderWentAwayFailsTheJob) {
+  const fs::path fifo = root / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  printerSetTarget(fifo.c_str());
+  ASSERT_EQ(biosPrinterStatus(), kPrinterNotBusy | kPrinterSelected);
+  close(reader);
+  uint16_t written = 0;
+  ASSERT_EQ(printerWrite("X\r\n", 3, &written), 0);
+  EXPECT_EQ(printerFlush(), kDosGeneralFailure);
+  EXPECT_TRUE(criticalCodes.empty());
+  EXPECT_EQ(endJob(), -1);
+}
+
+// A command is given the time it is told to end, then it can be ended with
+// everything it started.
+TEST_F(PrinterTest, ACommandThatRunsOnIsPendingUntilItIsStopped) {
+  const fs::path pids = root / "pids";
+  printerSetTarget(("|echo $$ > '" + pids.string() + "'; sleep 30").c_str());
+  ASSERT_EQ(biosPrinterStatus(), kPrinterNotBusy | kPrinterSelected);
+  for (int i = 0; i < 500 && get(pids).empty(); ++i) {
+    usleep(10000);
+  }
+  EXPECT_EQ(printerEndJob(20000), kPrinterEndPending);
+  EXPECT_TRUE(printerJobOpen());
+  printerStopJob();
+  EXPECT_FALSE(printerJobOpen());
+  int group = 0;
+  std::ifstream(pids) >> group;
+  ASSERT_GT(group, 0);
+  EXPECT_NE(kill(group, 0), 0);  // ended and reaped
+  // Nothing is left to end for the next job.
+  printerSetTarget((root / "out").c_str());
+  EXPECT_EQ(printJob("Z"), 0);
 }
 
 TEST_F(PrinterTest, OptionsChooseTargetAndCharset) {
