@@ -7,12 +7,15 @@
 #include "host/headless/headless_host.h"
 #include "host/options.h"
 #include "host/sdl/sdl_host.h"
+#include "platform/data_home.h"
 #include "platform/dos.h"
 #include "platform/serial.h"
 #include "platform/printer.h"
+#include "pqd_version.h"
 
 namespace {
 
+constexpr int kExitFatal = 1;
 constexpr int kExitBadOptions = 64;
 
 }  // namespace
@@ -23,9 +26,23 @@ int main(int argc, char **argv) {
     std::fputs(hostOptionsHelp(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("pqdtool %s\n", kPqdVersion);
+    return 0;
+  }
   if (!options.error.empty()) {
     std::fprintf(stderr, "pqdtool: %s\n%s", options.error.c_str(), hostOptionsHelp());
     return kExitBadOptions;
+  }
+  // A menu starts the program in a directory of its own choosing, so the
+  // menu's data has one fixed home instead.
+  if (options.desktop && options.dataDirectory.empty()) {
+    std::string problem;
+    options.dataDirectory = prepareDesktopDataDirectory(&problem);
+    if (options.dataDirectory.empty()) {
+      std::fprintf(stderr, "pqdtool: %s\n", problem.c_str());
+      return kExitFatal;
+    }
   }
   if (!options.dataDirectory.empty()) {
     dosSetDataDirectory(options.dataDirectory.c_str());

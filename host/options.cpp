@@ -42,6 +42,10 @@ const char *hostOptionsHelp() {
          "  --printer-charset raw|utf8  the printed characters as code page 437 bytes or\n"
          "                      UTF-8 (env PQD_PRINTER_CHARSET; default raw for a device,\n"
          "                      utf8 for a file or a command)\n"
+         "  --desktop           as started from the desktop's menu: the data directory is\n"
+         "                      ${XDG_DATA_HOME:-~/.local/share}/pqdtool, created on first\n"
+         "                      start, unless --data or PQD_DATA names one\n"
+         "  --version           the program's version\n"
          "  --help              this text\n"
          "Exit codes: 0 normal end, 1 fatal error, 2 a script expectation failed,\n"
          "3 the script ended while the program waited for input, 64 bad options.\n";
@@ -105,6 +109,10 @@ HostOptions parseHostOptions(int argc, char **argv) {
       options.headless = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--desktop") {
+      options.desktop = true;
     } else if (arg == "--script") {
       value(&options.script);
     } else if (arg == "--data") {

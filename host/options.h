@@ -7,6 +7,8 @@
 struct HostOptions {
   bool headless = false;
   bool help = false;
+  bool version = false;
+  bool desktop = false;  // started from the menu: the XDG data directory
   std::string script;
   std::string dataDirectory;
   std::string clock;  // "YYYY-MM-DD HH:MM"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what building and testing pqdtool needs on Debian 12, only when
-# something is missing; uses sudo when not run as root.
+# Installs what building, testing and packaging pqdtool needs on Debian 12,
+# only when something is missing; uses sudo when not run as root. Another
+# installation that holds the package manager's lock (a fresh machine often
+# runs its own updates at first boot) is waited for, not failed on.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev libsqlite3-dev libicu-dev)
+packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev libsqlite3-dev libicu-dev
+          scdoc dpkg-dev fakeroot lintian desktop-file-utils appstream man-db)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -17,6 +20,20 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
+# apt waits this long for dpkg's lock itself; the lock of the package lists,
+# which apt-get update takes, it does not wait for, so update is retried.
+wait_seconds=900
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$wait_seconds)
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+for ((waited = 0; ; waited += 10)); do
+  if errors=$($sudo "${apt[@]}" update -qq 2>&1 >/dev/null); then
+    break
+  fi
+  if ! grep -qiE "could not get lock|unable to lock" <<<"$errors" || [ $waited -ge $wait_seconds ]; then
+    echo "$errors" >&2
+    exit 1
+  fi
+  echo "setup.sh: another installation holds the package lists; trying again in 10 s" >&2
+  sleep 10
+done
+$sudo "${apt[@]}" install -y -qq "${missing[@]}"
