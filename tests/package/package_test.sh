@@ -93,6 +93,7 @@ for program in "${programs[@]}"; do
   [ -z "$extra" ] || fail "$program(1) lists options that --help does not: $extra"
   missing=$(comm -23 <(variables_of <<<"$help") <(variables_of <<<"$text"))
   [ -z "$missing" ] || fail "$program(1) lacks variables of --help: $missing"
+  grep -q "^pqdtool $version  " <<<"$text" || fail "$program(1) does not carry the version $version"
   for section in OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
     grep -q "^$section" <<<"$text" || fail "$program(1) has no $section section"
   done
