@@ -1,0 +1,18 @@
+// Files that are either wholly old or wholly new after a crash: written to a
+// temporary file in the same directory, flushed, renamed over the target,
+// and the directory flushed so the rename itself survives.
+#pragma once
+#include <string>
+
+namespace pqdsync {
+
+bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *problem);
+// Removes a file and flushes its directory; a file already gone is success.
+bool removeFileDurably(const std::string &path, std::string *problem);
+// Reads a whole file; false with `problem` set when it cannot be read.
+bool readWholeFile(const std::string &path, std::string *bytes, std::string *problem);
+// What changes whenever the file is replaced or rewritten: modification time
+// in nanoseconds, size and inode.  Empty when the file cannot be examined.
+std::string fileEtag(const std::string &path);
+
+}  // namespace pqdsync
