@@ -1,0 +1,239 @@
+#include "sync/property_merge.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "sync/content_lines.h"
+
+namespace pqdsync {
+namespace {
+
+using Components = std::vector<std::unique_ptr<Component>>;
+
+const std::set<std::string> kKept = {"UID", "VERSION", "PRODID"};
+const std::set<std::string> kOnce = {"FN",       "N",           "ORG",     "TITLE",   "BDAY",   "ANNIVERSARY",
+                                     "KIND",     "GENDER",      "SUMMARY", "DESCRIPTION", "LOCATION", "DTSTART",
+                                     "DTEND",    "DURATION",    "DTSTAMP", "CLASS",   "STATUS", "TRANSP",
+                                     "PRIORITY", "LAST-MODIFIED", "CREATED"};
+
+// The component that holds the item: the VCARD, or the calendar's first
+// component that is not a time zone.
+Component *itemOf(Components &top) {
+  if (top.empty()) {
+    return nullptr;
+  }
+  Component *c = top[0].get();
+  if (c->name != "VCALENDAR") {
+    return c;
+  }
+  for (Component::Part &p : c->parts) {
+    if (p.child && p.child->name != "VTIMEZONE") {
+      return p.child.get();
+    }
+  }
+  return nullptr;
+}
+
+// CATEGORIES values, split at commas that are not escaped.
+std::vector<std::string> categoryValues(const std::string &value) {
+  std::vector<std::string> values;
+  std::string current;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      current += value.substr(i, 2);
+      ++i;
+    } else if (value[i] == ',') {
+      values.push_back(current);
+      current.clear();
+    } else {
+      current += value[i];
+    }
+  }
+  values.push_back(current);
+  values.erase(std::remove(values.begin(), values.end(), std::string()), values.end());
+  return values;
+}
+
+std::vector<std::string> categoriesOf(const Component &c) {
+  std::vector<std::string> values;
+  for (const Component::Part &p : c.parts) {
+    if (!p.child && p.line.name == "CATEGORIES") {
+      for (const std::string &v : categoryValues(p.line.value)) {
+        values.push_back(v);
+      }
+    }
+  }
+  return values;
+}
+
+void mergeCategories(Component &current, const Component &before, const Component &after) {
+  std::vector<std::string> had = categoriesOf(current);
+  std::vector<std::string> ours = categoriesOf(before);
+  std::vector<std::string> wanted;
+  for (const std::string &v : had) {
+    if (std::find(ours.begin(), ours.end(), v) == ours.end() && std::find(wanted.begin(), wanted.end(), v) == wanted.end()) {
+      wanted.push_back(v);
+    }
+  }
+  for (const std::string &v : categoriesOf(after)) {
+    if (std::find(wanted.begin(), wanted.end(), v) == wanted.end()) {
+      wanted.push_back(v);
+    }
+  }
+  std::vector<std::string> hadUnique;
+  for (const std::string &v : had) {
+    if (std::find(hadUnique.begin(), hadUnique.end(), v) == hadUnique.end()) {
+      hadUnique.push_back(v);
+    }
+  }
+  if (std::is_permutation(hadUnique.begin(), hadUnique.end(), wanted.begin(), wanted.end())) {
+    return;  // the same set: the lines stay as they are
+  }
+  size_t at = current.parts.size();
+  for (size_t i = current.parts.size(); i-- > 0;) {
+    if (!current.parts[i].child && current.parts[i].line.name == "CATEGORIES") {
+      at = i;
+      current.parts.erase(current.parts.begin() + static_cast<long>(i));
+    }
+  }
+  if (wanted.empty()) {
+    return;
+  }
+  std::string text = "CATEGORIES:";
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    text += (i ? "," : "") + wanted[i];
+  }
+  Component::Part part;
+  parseContentLine(text, &part.line);
+  part.line.raw = foldLine(text);
+  at = std::min(at, current.parts.size());
+  current.parts.insert(current.parts.begin() + static_cast<long>(at), std::move(part));
+}
+
+void mergeItem(Component &current, Component &before, Component &after) {
+  std::map<std::string, int> ourLines, ourChildren;
+  for (const Component::Part &p : before.parts) {
+    if (p.child) {
+      ++ourChildren[p.child->identity()];
+    } else {
+      ++ourLines[p.line.identity()];
+    }
+  }
+  std::set<std::string> newNames;
+  for (const Component::Part &p : after.parts) {
+    if (!p.child) {
+      newNames.insert(p.line.name);
+    }
+  }
+  mergeCategories(current, before, after);
+
+  std::vector<Component::Part> kept;
+  std::set<std::string> keptLines, keptChildren;
+  long firstDropped = -1;
+  for (Component::Part &p : current.parts) {
+    bool drop = false;
+    if (p.child) {
+      auto found = ourChildren.find(p.child->identity());
+      if (found != ourChildren.end() && found->second > 0) {
+        --found->second;
+        drop = true;
+      }
+    } else if (kKept.count(p.line.name) == 0 && p.line.name != "CATEGORIES") {
+      auto found = ourLines.find(p.line.identity());
+      if (found != ourLines.end() && found->second > 0) {
+        --found->second;
+        drop = true;
+      } else if (kOnce.count(p.line.name) && newNames.count(p.line.name)) {
+        drop = true;
+      }
+    }
+    if (drop) {
+      if (firstDropped < 0) {
+        firstDropped = static_cast<long>(kept.size());
+      }
+      continue;
+    }
+    (p.child ? keptChildren : keptLines).insert(p.child ? p.child->identity() : p.line.identity());
+    kept.push_back(std::move(p));
+  }
+
+  // After's lines where ours were, or before the first sub-component; after's
+  // sub-components at the end.
+  std::vector<Component::Part> lines, children;
+  for (Component::Part &p : after.parts) {
+    if (p.child) {
+      if (!keptChildren.count(p.child->identity())) {
+        children.push_back(std::move(p));
+      }
+    } else if (!kKept.count(p.line.name) && p.line.name != "CATEGORIES" && !keptLines.count(p.line.identity())) {
+      lines.push_back(std::move(p));
+    }
+  }
+  long at = firstDropped;
+  if (at < 0) {
+    at = static_cast<long>(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i].child) {
+        at = static_cast<long>(i);
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < kept.size() && static_cast<long>(i) < at; ++i) {
+    if (kept[i].child) {  // lines never go after a sub-component
+      at = static_cast<long>(i);
+      break;
+    }
+  }
+  kept.insert(kept.begin() + at, std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  for (Component::Part &p : children) {
+    kept.push_back(std::move(p));
+  }
+  current.parts = std::move(kept);
+}
+
+// Time zones the new item needs that the file lacks.
+void addTimeZones(Components &current, Components &after) {
+  if (current.empty() || after.empty() || current[0]->name != "VCALENDAR") {
+    return;
+  }
+  std::set<std::string> have;
+  for (const Component::Part &p : current[0]->parts) {
+    if (p.child && p.child->name == "VTIMEZONE") {
+      have.insert(p.child->identity());
+    }
+  }
+  std::vector<Component::Part> &parts = current[0]->parts;
+  size_t at = 0;
+  while (at < parts.size() && !parts[at].child) {
+    ++at;
+  }
+  for (Component::Part &p : after[0]->parts) {
+    if (p.child && p.child->name == "VTIMEZONE" && !have.count(p.child->identity())) {
+      parts.insert(parts.begin() + static_cast<long>(at++), std::move(p));
+    }
+  }
+}
+
+}  // namespace
+
+bool mergeOrganizerChange(const std::string &current, const std::string &before, const std::string &after,
+                          std::string *merged, std::string *problem) {
+  Components cur, was, now;
+  if (!parseComponents(current, &cur, problem) || !parseComponents(before, &was, problem) ||
+      !parseComponents(after, &now, problem)) {
+    return false;
+  }
+  Component *curItem = itemOf(cur), *wasItem = itemOf(was), *nowItem = itemOf(now);
+  if (!curItem || !wasItem || !nowItem || curItem->name != nowItem->name) {
+    *problem = "the file holds no item of this kind";
+    return false;
+  }
+  mergeItem(*curItem, *wasItem, *nowItem);
+  addTimeZones(cur, now);
+  *merged = formatComponents(cur);
+  return true;
+}
+
+}  // namespace pqdsync

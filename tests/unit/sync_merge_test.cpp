@@ -1,0 +1,97 @@
+// An organizer change written into a vdir file: only what the organizer gave
+// is replaced, everything else stays byte for byte.
+#include <gtest/gtest.h>
+
+#include "sync/content_lines.h"
+#include "sync/property_merge.h"
+
+namespace {
+
+std::string crlf(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct MergeCase {
+  const char *name;
+  const char *current, *before, *after, *expected;
+};
+
+TEST(SyncMerge, OnlyTheOrganizersPropertiesAreReplaced) {
+  const MergeCase cases[] = {
+      {"a contact from a phone",
+       "BEGIN:VCARD\nVERSION:3.0\nUID:abc\nFN:ANNA BELL\nN:BELL;ANNA;;;\nTEL;TYPE=voice:111\n"
+       "TEL;TYPE=work:999\nitem1.EMAIL:anna@example.org\nEMAIL:second@example.org\nURL:https://example.org/\n"
+       "PHOTO;ENCODING=b;TYPE=JPEG:QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAx\n"
+       " MjM0NTY3ODk=\nCATEGORIES:Friends,MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:ANNA BELL\nN:BELL;ANNA;;;\nTEL;TYPE=voice:111\nCATEGORIES:MARKED\n"
+       "END:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:ANNA BELL-SMITH\nN:BELL-SMITH;ANNA;;;\nTEL;TYPE=voice:222\n"
+       "END:VCARD\n",
+       "BEGIN:VCARD\nVERSION:3.0\nUID:abc\nFN:ANNA BELL-SMITH\nN:BELL-SMITH;ANNA;;;\nTEL;TYPE=voice:222\n"
+       "TEL;TYPE=work:999\nitem1.EMAIL:anna@example.org\nEMAIL:second@example.org\nURL:https://example.org/\n"
+       "PHOTO;ENCODING=b;TYPE=JPEG:QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5ejAx\n"
+       " MjM0NTY3ODk=\nCATEGORIES:Friends\nEND:VCARD\n"},
+      {"a server that wrote parameters its own way",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\ntel;type=\"VOICE\":111\nNOTE:phone's own\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL;TYPE=voice:111\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL;TYPE=voice:112\nCATEGORIES:MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL;TYPE=voice:112\nNOTE:phone's own\nCATEGORIES:MARKED\n"
+       "END:VCARD\n"},
+      {"an appointment with an alarm of the phone's own",
+       "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//phone//EN\nBEGIN:VEVENT\nUID:e1\nDTSTAMP:20270101T000000Z\n"
+       "DTSTART:20270105T090000\nDTEND:20270105T100000\nSUMMARY:DENTIST\nLOCATION:High St\n"
+       "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nDESCRIPTION:DENTIST\nEND:VALARM\n"
+       "BEGIN:VALARM\nACTION:AUDIO\nTRIGGER:-P1D\nEND:VALARM\nEND:VEVENT\nEND:VCALENDAR\n",
+       "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//pqdtool//EN\nBEGIN:VEVENT\nUID:e1\nDTSTAMP:20270101T000000Z\n"
+       "DTSTART:20270105T090000\nDTEND:20270105T100000\nSUMMARY:DENTIST\n"
+       "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nDESCRIPTION:DENTIST\nEND:VALARM\nEND:VEVENT\nEND:VCALENDAR\n",
+       "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//pqdtool//EN\nBEGIN:VEVENT\nUID:e1\nDTSTAMP:20270102T000000Z\n"
+       "DTSTART:20270105T093000\nDTEND:20270105T103000\nSUMMARY:DENTIST\n"
+       "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT30M\nDESCRIPTION:DENTIST\nEND:VALARM\nEND:VEVENT\nEND:VCALENDAR\n",
+       "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//phone//EN\nBEGIN:VEVENT\nUID:e1\nDTSTAMP:20270102T000000Z\n"
+       "DTSTART:20270105T093000\nDTEND:20270105T103000\nSUMMARY:DENTIST\nLOCATION:High St\n"
+       "BEGIN:VALARM\nACTION:AUDIO\nTRIGGER:-P1D\nEND:VALARM\n"
+       "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT30M\nDESCRIPTION:DENTIST\nEND:VALARM\nEND:VEVENT\nEND:VCALENDAR\n"},
+      {"nothing changed",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:X,MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:X,MARKED\nEND:VCARD\n"},
+  };
+  for (const MergeCase &c : cases) {
+    std::string merged, problem;
+    ASSERT_TRUE(pqdsync::mergeOrganizerChange(crlf(c.current), crlf(c.before), crlf(c.after), &merged, &problem))
+        << c.name << ": " << problem;
+    EXPECT_EQ(merged, crlf(c.expected)) << c.name;
+  }
+}
+
+TEST(SyncMerge, AFileThatIsNotAnItemIsRefused) {
+  const std::string ours = crlf("BEGIN:VCARD\nVERSION:4.0\nFN:A\nEND:VCARD\n");
+  for (const char *bad : {"BEGIN:VCARD\nFN:A\n", "FN:A\n", "BEGIN:VCARD\nFN A\nEND:VCARD\n",
+                          "BEGIN:VCALENDAR\nEND:VCALENDAR\n"}) {
+    std::string merged, problem;
+    EXPECT_FALSE(pqdsync::mergeOrganizerChange(crlf(bad), ours, ours, &merged, &problem)) << bad;
+    EXPECT_FALSE(problem.empty());
+  }
+}
+
+TEST(SyncContentLines, FoldingKeepsCharactersWhole) {
+  std::string text = "NOTE:" + std::string(69, 'a') + "\xC3\x9C" + "\xC3\x9C";
+  std::string folded = pqdsync::foldLine(text);
+  EXPECT_EQ(folded, "NOTE:" + std::string(69, 'a') + "\r\n \xC3\x9C\xC3\x9C");
+  std::vector<std::unique_ptr<pqdsync::Component>> parsed;
+  std::string problem;
+  ASSERT_TRUE(pqdsync::parseComponents("BEGIN:VCARD\r\n" + folded + "\r\nEND:VCARD\r\n", &parsed, &problem));
+  EXPECT_EQ(parsed[0]->parts[0].line.value, text.substr(5));
+}
+
+}  // namespace
