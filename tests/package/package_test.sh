@@ -82,11 +82,20 @@ for program in "${programs[@]}"; do
   [ -s "$page" ] || { fail "the package lacks the man page $program(1)"; continue; }
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $program warns: $warnings"
-  # The rendered page, with the hyphenation and the typographic hyphens undone.
-  text=$(MANWIDTH=200 MAN_KEEP_FORMATTING= man -l "$page" 2>/dev/null | sed 's/‐/-/g; s/−/-/g')
-  # Its OPTIONS section and --help list the same options (the rest of the page
-  # may name another program's).
-  listed=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$text" | options_of)
+  # The rendered page, unhyphenated and with typographic hyphens made plain.
+  text=$(MANROFFOPT=-rHY=0 MANWIDTH=200 man -l "$page" 2>/dev/null | sed 's/‐/-/g; s/−/-/g')
+  section() { sed -n "/^$1\$/,/^[A-Z]/p" <<<"$text" | sed '1d;$d'; }
+  # A program with commands (its --help lists "Subcommands:") has a COMMANDS
+  # section with an entry for each; their options count as its own.
+  commands=$(sed -n '/^Subcommands:/,/^$/p' <<<"$help" | sed '1d' | awk 'NF { print $1 }')
+  listed_commands=$(section COMMANDS | awk '/^       [a-z]/ { print $1 }')
+  for command in $commands; do
+    grep -qx "$command" <<<"$listed_commands" || fail "$program(1) has no entry for the command $command"
+    help+=$'\n'$("$bin/$program" "$command" --help) || fail "$program $command --help failed"
+  done
+  # Its OPTIONS (and COMMANDS) and --help list the same options (the rest of
+  # the page may name another program's).
+  listed=$( (section OPTIONS; section COMMANDS) | options_of)
   missing=$(comm -23 <(options_of <<<"$help") <(cat <<<"$listed"))
   [ -z "$missing" ] || fail "$program(1) lacks options of --help: $missing"
   extra=$(comm -13 <(options_of <<<"$help") <(cat <<<"$listed"))
