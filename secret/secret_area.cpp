@@ -40,21 +40,18 @@ int registerPassword(const PasswordEntry &entry) {
   return writePasswordRecord(entry.text, entry.length);
 }
 
+// The hash alone says whether the password is right.  A secret pair whose
+// stamp does not match the key is damaged or another registration's: the
+// store refuses to load it (READ ERROR) when its mode is chosen, leaving it
+// untouched, and the other modes of the area open as usual.
 int checkPassword() {
   drawPasswordPanel(0);
   PasswordEntry entry;
-  for (;;) {
-    enterPassword(0, &entry);
-    if (entry.choice != kModeSecret) {
-      wipePasswordEntry(&entry);
-      return leaveClosed(entry.choice);
-    }
-    wipePasswordEntry(&entry);
-    if (checkSecretStamps() == 0) {
-      break;
-    }
-    // Files of another registration: the same answer as a wrong password.
-    showRowMessage("PASSWORD", "MISMATCH !!");
+  enterPassword(0, &entry);
+  const int choice = entry.choice;
+  wipePasswordEntry(&entry);
+  if (choice != kModeSecret) {
+    return leaveClosed(choice);
   }
   showLeftPanelState(kStatePasswordOk);
   openSecretArea();

@@ -1,5 +1,5 @@
-// The eight secret files: the stamp that ties them to the registration, and
-// clearing them for a new one without losing what they still hold.
+// The eight secret files: clearing them for a new registration without
+// losing what they still hold.
 #include <cstdio>
 #include <cstring>
 
@@ -76,17 +76,6 @@ int moveAside() {
 }
 
 }  // namespace
-
-int checkSecretStamps() {
-  for (int mode = 0; mode < kSecretModes; ++mode) {
-    uint8_t stamp = 0;
-    const int found = readEndRecordStamp(kSecretDataFiles[mode], kSecretMarkFiles[mode], &stamp);
-    if (found < 0 || (found == 1 && stamp != secretState.scrambleKey)) {
-      return -1;
-    }
-  }
-  return 0;
-}
 
 int deleteSecretFiles() {
   bool holding = false;

@@ -51,9 +51,6 @@ uint8_t newScrambleKey();
 
 // --- The files (secret/secret_files.cpp) -----------------------------------
 
-// 0 when every secret data file carries the scramble key (or does not
-// exist), -1 when one does not.
-int checkSecretStamps();
 // Empties the secret area for a new registration.  Files that still hold
 // items are first moved aside as PQD@Snnn.* (the first nnn none of whose
 // names exists); empty ones are deleted.  0, or -1 when something could not

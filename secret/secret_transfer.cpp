@@ -102,18 +102,14 @@ int transferToSecretArea(const AreaMoveHooks &hooks, int position) {
   PasswordEntry entry;
   bool registered = false;
   if (readPasswordRecord() != 0) {
-    for (;;) {
-      enterPassword(0, &entry);
-      const int choice = entry.choice;
-      wipePasswordEntry(&entry);
-      if (choice != kModeSecret) {
-        giveBack(copy);
-        return -1;
-      }
-      if (checkSecretStamps() == 0) {
-        break;
-      }
-      showRowMessage("PASSWORD", "MISMATCH !!");
+    // The right password is enough: a secret pair that does not carry the
+    // key is refused by its load, and the item then stays where it is.
+    enterPassword(0, &entry);
+    const int choice = entry.choice;
+    wipePasswordEntry(&entry);
+    if (choice != kModeSecret) {
+      giveBack(copy);
+      return -1;
     }
   } else {
     showRowMessage("PASSWORD", "NOT REGISTERED !!");

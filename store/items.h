@@ -160,8 +160,10 @@ void mapSingleFloppy(const char *path);
 // an item there, at the first end record after it; when the count is damaged
 // or finds none, at the first end record of the file, which is where
 // loadStore's rebuild puts it.  1 with *stamp set; 0 when the mark file or
-// the data file does not exist or the data file is empty (that passes); -1
-// when no end record is found or a read failed.
+// the data file does not exist or the data file is empty (that passes);
+// kStampMissing when the data file holds records but no end record; -1 when
+// a read failed (reported).
+constexpr int kStampMissing = -2;
 int readEndRecordStamp(const char *dataPath, const char *markPath, uint8_t *stamp);
 
 // --- Records ---------------------------------------------------------------

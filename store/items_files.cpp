@@ -145,6 +145,9 @@ int loadStore() {
   storeForgetPages();
   storeImageClear();
   mapSingleFloppy(store.dataPath);
+  if (storeRefuseForeignSecretPair() != 0) {
+    return -1;
+  }
   int error = openDataFile();
   if (error != kDosOk) {
     reportDiskError(error, kDiskOpen);

@@ -23,6 +23,10 @@ void storeCloseHandle(int *handle);
 
 // An operation on a store that is not loaded: reported as a write failure.
 int storeRefuse();
+// While the secret area is open: -1 (READ ERROR shown) when the pair to load
+// does not carry the scramble key in its end record, so that nothing of it
+// is read or written under the wrong key; else 0.
+int storeRefuseForeignSecretPair();
 
 // Entries of the index: 2-byte IndexWords or 12-byte Schedule keys.
 int storeEntrySize();

@@ -66,6 +66,25 @@ int findEndRecord(int data, int first, int end, uint8_t *stamp, int *bytes) {
 
 }  // namespace
 
+int storeRefuseForeignSecretPair() {
+  if (itemStore.secretSwitch == 0) {
+    return 0;
+  }
+  uint8_t stamp = 0;
+  const int found = readEndRecordStamp(itemStore.dataPath, itemStore.markPath, &stamp);
+  if (found == -1) {
+    return -1;  // the read failure has been shown
+  }
+  if (found == kStampMissing || (found == 1 && stamp != itemStore.scrambleKey)) {
+    // Damage, or the files of another registration: unscrambled with this
+    // key they would be garbage, and a load would mend them into garbage on
+    // the disk.  They stay as they are, for the user to put right.
+    reportDiskError(kDosGeneralFailure, kDiskRead);
+    return -1;
+  }
+  return 0;
+}
+
 int readEndRecordStamp(const char *dataPath, const char *markPath, uint8_t *stamp) {
   int mark = -1;
   int opened = openForReading(markPath, &mark);
@@ -103,7 +122,7 @@ int readEndRecordStamp(const char *dataPath, const char *markPath, uint8_t *stam
   if (result == 0) {
     // An empty data file has no items to stamp; records without any end
     // record could be anybody's.
-    return bytes == 0 ? 0 : -1;
+    return bytes == 0 ? 0 : kStampMissing;
   }
   return result;
 }

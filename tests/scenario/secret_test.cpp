@@ -42,25 +42,26 @@ mode_t modeOf(const Scenario &s, const std::string &name) {
   return st.st_mode & 0777;
 }
 
-// A secret Telephone file pair holding one item, as an older registration
-// left it (scrambled with key 0x5C).
-void writeHeldSecretFiles(const Scenario &s) {
+// A secret file pair holding one item, scrambled with `key`: by default the
+// Telephone's, as an older registration (key 0x5C) left it.
+void writeHeldSecretFiles(const Scenario &s, uint8_t key = 0x5C, const std::string &data = "PQD@SEC.TEL",
+                          const std::string &markName = "PQD@SEC.TMK", const std::string &text = "KEPT") {
   std::string record(384, '\0');
-  record.replace(0, 4, "KEPT");
-  record[4] = static_cast<char>(0xFF);
+  record.replace(0, text.size(), text);
+  record[text.size()] = static_cast<char>(0xFF);
   std::string end(384, static_cast<char>(0xFF));
-  end[383] = 0x5C;
-  auto scramble = [](std::string r) {
+  end[383] = static_cast<char>(key);
+  auto scramble = [key](std::string r) {
     for (int i = 0; i < 383; ++i) {
-      r[i] = static_cast<char>(((static_cast<uint8_t>(r[i]) + static_cast<uint8_t>(r[i + 1])) & 0xFF) ^ 0x5C);
+      r[i] = static_cast<char>(((static_cast<uint8_t>(r[i]) + static_cast<uint8_t>(r[i + 1])) & 0xFF) ^ key);
     }
     return r;
   };
-  s.writeFile("PQD@SEC.TEL", scramble(record) + scramble(end));
+  s.writeFile(data, scramble(record) + scramble(end));
   std::string mark(30002, '\0');
   mark[0] = 1;
   mark[2] = 1;
-  s.writeFile("PQD@SEC.TMK", mark);
+  s.writeFile(markName, mark);
 }
 
 // With a mouse, so that the SECRET icon can be clicked.
@@ -207,12 +208,41 @@ TEST_F(SecretScenario, NoAnswersNoMoveAndASettingsFileOfAnotherRegistrationIsRef
   EXPECT_FALSE(s.exists("PQDTOOL.TEL"));
   // Another registration's PQD@SYS: the right password meets files that
   // carry another scramble key.
+  // The password is right, so the area opens; the Telephone's files are not
+  // this registration's, so they are a READ ERROR and stay as they are.
   std::string sys = s.readFile("PQD@SYS");
   sys[10] = static_cast<char>(static_cast<uint8_t>(sys[10]) ^ 0x01);
   s.writeFile("PQD@SYS", sys);
-  r = s.run(std::string(kSecret) + mismatch(kPassword) + "key Esc\n" + kSecretShut + "key Esc\n");
+  const std::string data = s.readFile("PQD@SEC.TEL");
+  const std::string marks = s.readFile("PQD@SEC.TMK");
+  r = s.run(std::string(kSecret) + typed(kPassword) + kSecret + "expect 6 36 \"READ ERROR !!\"\nkey Esc\n" +
+            "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n" + kSecretOpen + "key Esc Esc\n");
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_TRUE(s.exists("PQD@SEC.TEL"));
+  EXPECT_EQ(s.readFile("PQD@SEC.TEL"), data);
+  EXPECT_EQ(s.readFile("PQD@SEC.TMK"), marks);
+}
+
+// A secret data file cut short (here behind its first record, the end record
+// lost) is damage, not a wrong password: the right password opens the area,
+// the Telephone says READ ERROR and changes nothing, the Memo opens with its
+// one item.
+TEST_F(SecretScenario, ADamagedSecretFileIsAReadErrorAndTheRestOfTheAreaOpens) {
+  ASSERT_EQ(s.run(registration("Secret1") + "key Esc Esc\n").exitCode, 0);
+  const uint8_t key = static_cast<uint8_t>(s.readFile("PQD@SYS")[10]);
+  writeHeldSecretFiles(s, key);
+  writeHeldSecretFiles(s, key, "PQD@SEC.MEM", "PQD@SEC.MMK", "MEMO KEPT");
+  s.writeFile("PQD@SEC.TEL", s.readFile("PQD@SEC.TEL").substr(0, 384));
+  const std::string data = s.readFile("PQD@SEC.TEL");
+  const std::string marks = s.readFile("PQD@SEC.TMK");
+  ScenarioResult r = s.run(std::string(kSecret) + "expect 6 25 \"PASSWORD\"\n" + typed("Secret1") + kSecret +
+                           "expect 6 36 \"READ ERROR !!\"\nkey Esc\n" + "expect 4 4 \"*** TELEPHONE DIRECTORY ***\"\n" +
+                           kSecretOpen + "click 411 325\nexpectpx 32 296 \"M E M O\"\n" + kSecretOpen + "text\n" +
+                           "key Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(contains(r.output, "MISMATCH")) << r.output;
+  EXPECT_TRUE(contains(r.output, "DATA ITEMS          1")) << r.output;
+  EXPECT_EQ(s.readFile("PQD@SEC.TEL"), data);
+  EXPECT_EQ(s.readFile("PQD@SEC.TMK"), marks);
 }
 
 TEST_F(SecretScenario, AFailedRegistrationLeavesTheAreaClosed) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "secret/secret.h"
 #include "store_fixture.h"
 
@@ -158,20 +160,59 @@ TEST_F(SecretTest, ScrambleKeysComeFromTheRandomSource) {
 
 // --- the files ---------------------------------------------------------------
 
-TEST_F(SecretTest, StampsTieTheFilesToTheKey) {
-  secretState.scrambleKey = 0x21;
-  EXPECT_EQ(checkSecretStamps(), 0);  // no files pass
-  put("PQD@SEC.MEM", join({scrambled(record("memo"), 0x21), scrambled(endRecord(0x21), 0x21)}));
-  put("PQD@SEC.MMK", markFile({1}));
-  EXPECT_EQ(checkSecretStamps(), 0);
-  secretState.scrambleKey = 0x22;
-  EXPECT_EQ(checkSecretStamps(), -1);
-  // A data file without its mark file passes, as a missing pair does.
-  secretState.scrambleKey = 0x21;
-  put("PQD@SEC.SCH", join({scrambled(record("x"), 0x99), scrambled(endRecord(0x99), 0x99)}));
-  EXPECT_EQ(checkSecretStamps(), 0);
-  put("PQD@SEC.SMK", scheduleMark({{126, 12, 24, 1}}));
-  EXPECT_EQ(checkSecretStamps(), -1);
+// With the password checked by its hash, a secret pair whose end record does
+// not carry the key is damage or another registration's files: its load is
+// refused with READ ERROR and nothing of it changes, while a sound pair, or
+// none, opens.  The other modes' pairs are not affected.
+TEST_F(SecretTest, APairWithoutTheKeyIsNotLoadedAndStaysAsItWas) {
+  constexpr uint8_t key = 0x21;
+  const Bytes sound = join({scrambled(record("A"), key), scrambled(record("B"), key), scrambled(endRecord(key), key)});
+  struct Case {
+    const char *name;
+    std::optional<Bytes> data;
+    std::optional<Bytes> mark;
+    bool opens;
+  } cases[] = {
+      {"sound", sound, markFile({1, 2}), true},
+      {"none yet", std::nullopt, std::nullopt, true},
+      {"another key's files", join({scrambled(record("A"), 0x99), scrambled(endRecord(0x99), 0x99)}), markFile({1}),
+       false},
+      {"cut after its first record", Bytes(sound.begin(), sound.begin() + 384), markFile({1, 2}), false},
+      {"cut inside its end record", Bytes(sound.begin(), sound.begin() + 2 * 384 + 100), markFile({1, 2}), false},
+  };
+  setSecretSwitch(1);
+  setScrambleKey(key);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(root / "PQD@SEC.TEL");
+    std::filesystem::remove(root / "PQD@SEC.TMK");
+    if (c.data) {
+      put("PQD@SEC.TEL", *c.data);
+    }
+    if (c.mark) {
+      put("PQD@SEC.TMK", *c.mark);
+    }
+    lastErrorBoxShown = -1;
+    takeBoxes();
+    const int opened = open(kStoreCards, "PQD@SEC.TEL", "PQD@SEC.TMK");
+    EXPECT_EQ(opened >= 0, c.opens);
+    if (c.opens) {
+      EXPECT_EQ(takeBoxes(), 0);
+      EXPECT_EQ(itemStore.itemCount, c.data ? 2 : 0);
+      closeStore();
+      continue;
+    }
+    EXPECT_EQ(takeBoxes(), 1);
+    EXPECT_EQ(lastErrorBoxShown, 3);  // READ ERROR !!
+    EXPECT_EQ(itemStore.usable, 0);
+    // Nothing the mode does with the refused store reaches the disk.
+    EXPECT_LT(append("NEW|1"), 0);
+    EXPECT_EQ(saveStore(), 0);
+    closeStore();
+    EXPECT_EQ(get("PQD@SEC.TEL"), *c.data);
+    EXPECT_EQ(get("PQD@SEC.TMK"), *c.mark);
+  }
+  setSecretSwitch(0);
 }
 
 TEST_F(SecretTest, ClearingForANewRegistrationMovesHeldItemsAsideNeverOverACopy) {

@@ -172,7 +172,7 @@ TEST_F(StoreTest, TheStampIsFoundWhereverAnOperationLeftTheEndRecord) {
       {"no mark file", join({records({"A"}), endRecord()}), std::nullopt, 0, 0},
       {"no data file", std::nullopt, markFile({1}), 0, 0},
       {"an empty data set", Bytes(), markFile({}), 0, 0},
-      {"no end record at all", scrambled(records({"A", "B"}), key), markFile({1}), -1, 0},
+      {"no end record at all", scrambled(records({"A", "B"}), key), markFile({1}), kStampMissing, 0},
       {"another key's files", scrambled(join({records({"A"}), endRecord(0x11)}), 0x11), markFile({1}), 1, 0x11},
       // A damaged count is rebuilt by the load: the stamp is the end record's
       // that the rebuild keeps, not a reason to lock the user out.
@@ -182,7 +182,8 @@ TEST_F(StoreTest, TheStampIsFoundWhereverAnOperationLeftTheEndRecord) {
        markFile({1, 2}, 30002, 20000), 1, key},
       {"a negative count", scrambled(join({records({"A", "B"}), endRecord(key)}), key),
        markFile({1, 2}, 30002, 0x8001), 1, key},
-      {"a damaged count and no end record", scrambled(records({"A", "B"}), key), markFile({1}, 30002, 0x8001), -1,
+      {"a damaged count and no end record", scrambled(records({"A", "B"}), key), markFile({1}, 30002, 0x8001),
+       kStampMissing,
        0},
       {"a damaged count over an empty data file", Bytes(), markFile({1, 2, 3}), 0, 0},
   };
