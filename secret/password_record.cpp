@@ -23,6 +23,8 @@ namespace {
 
 constexpr char kNewSettingsFileName[] = "PQD@SYS.NEW";
 constexpr char kHashPrefix[] = "$argon2id$";
+constexpr unsigned long long kHashOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr size_t kHashMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 constexpr int kSettingsBytes = 10;
 constexpr int kImageSize = kPasswordRecordOffset + 4 + kRecordTextLimit;
 
@@ -188,7 +190,7 @@ int writePasswordRecord(const uint8_t *password, int length) {
   }
   char hash[crypto_pwhash_STRBYTES] = {};
   if (crypto_pwhash_str(hash, reinterpret_cast<const char *>(password), static_cast<unsigned long long>(length),
-                        crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+                        kHashOpsLimit, kHashMemLimit) != 0) {
     reportMessage(kReportWriteError);
     return -1;
   }
@@ -228,10 +230,17 @@ int matchPassword(const uint8_t *password, int length) {
   if (isHashRecord(secretState.record, secretState.recordLength)) {
     char hash[kRecordTextLimit + 1] = {};
     std::memcpy(hash, secretState.record, secretState.recordLength);
-    return crypto_pwhash_str_verify(hash, reinterpret_cast<const char *>(password),
-                                    static_cast<unsigned long long>(length)) == 0
-               ? 1
-               : 0;
+    if (crypto_pwhash_str_verify(hash, reinterpret_cast<const char *>(password),
+                                 static_cast<unsigned long long>(length)) != 0) {
+      return 0;
+    }
+    // A hash made with other limits than today's (an older version, a
+    // weaker machine) is made again now that the password is at hand.
+    // Should the rewrite fail (reported), the old record still opens.
+    if (crypto_pwhash_str_needs_rehash(hash, kHashOpsLimit, kHashMemLimit) != 0) {
+      writePasswordRecord(password, length);
+    }
+    return 1;
   }
   if (!matchesReversibleRecord(password, length)) {
     return 0;

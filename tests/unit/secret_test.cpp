@@ -1,5 +1,6 @@
 // The secret area's password record, its stamps, the clearing of its files
 // and the move of an item between the areas, on a temporary data directory.
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -125,6 +126,46 @@ TEST_F(SecretTest, AnOlderReversibleRecordOpensOnceAndIsRewrittenAsAHash) {
   ASSERT_EQ(readPasswordRecord(), 1);
   EXPECT_EQ(match("Pass123"), 1);
   EXPECT_EQ(match("pass123"), 0);
+}
+
+// A hash made with lower limits than today's is made again with today's
+// after the right password; one made with today's is left as it is, and a
+// wrong password rewrites nothing.
+TEST_F(SecretTest, AHashOfLowerLimitsIsRewrittenAfterTheRightPassword) {
+  ASSERT_GE(sodium_init(), 0);
+  struct Case {
+    const char *name;
+    unsigned long long ops;
+    size_t mem;
+    bool rewritten;
+  } cases[] = {
+      {"lower limits", crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN, true},
+      {"today's limits", crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    char hash[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str(hash, "Pass123", 7, c.ops, c.mem), 0);
+    const std::string text = hash;
+    const Bytes before = bytesOf(kInstallerWords + std::string("\x42\x00", 2) +
+                                 std::string(1, static_cast<char>(text.size())) + std::string(1, '\0') + text);
+    put("PQD@SYS", before);
+    resetSecretState();
+    ASSERT_EQ(readPasswordRecord(), 1);
+    EXPECT_EQ(match("pass123"), 0);
+    EXPECT_EQ(get("PQD@SYS"), before);
+    EXPECT_EQ(match("Pass123"), 1);
+    const Bytes after = get("PQD@SYS");
+    EXPECT_EQ(after != before, c.rewritten);
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + 11), Bytes(before.begin(), before.begin() + 11));
+    const std::string stored(after.begin() + 14, after.end());
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(stored.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    resetSecretState();
+    ASSERT_EQ(readPasswordRecord(), 1);
+    EXPECT_EQ(match("Pass123"), 1);
+  }
 }
 
 TEST_F(SecretTest, AFailedWriteLeavesThePreviousRecordReadable) {
