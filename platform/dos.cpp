@@ -348,6 +348,28 @@ int dosDelete(const char *path) {
   return kDosOk;
 }
 
+int dosMakeOwnerOnly(const char *path) {
+  DosMappedPath mapped;
+  int error = dosMapPath(path, false, &mapped);
+  if (error != kDosOk) {
+    return error;
+  }
+  // Through the file itself, never a symbolic link's target.
+  const int fd = open(mapped.host.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return dosErrorFromErrno(errno, mapped.host);
+  }
+  struct stat st {};
+  int result = kDosOk;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result = kDosAccessDenied;
+  } else if ((st.st_mode & 077) != 0 && fchmod(fd, st.st_mode & 0700) != 0) {
+    result = dosErrorFromErrno(errno, mapped.host);
+  }
+  close(fd);
+  return result;
+}
+
 int dosRename(const char *from, const char *to) {
   // A rename counts for the faults under its source name only, so that one
   // call is one call.

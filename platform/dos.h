@@ -44,6 +44,10 @@ int dosSeek(int handle, int32_t offset, int origin, uint32_t *position);       /
 int dosDelete(const char *path);                                 // 41h
 int dosRename(const char *from, const char *to);                 // 56h; replaces an existing target
 int dosCommit(int handle);                                       // 68h: flush to the disk (fsync)
+// Not a DOS call but ours: an existing file loses every permission of its
+// group and others (the owner's stay), as kDosOwnerOnlyAttribute gives a new
+// one.  0, or a DOS error; a symbolic link is refused, not followed.
+int dosMakeOwnerOnly(const char *path);
 
 struct DosFindData {
   char name[13];     // 8.3 name as DOS shows it (upper case)

@@ -133,6 +133,7 @@ void noteInputBeforeSecret(int key, const MenuChoice &choice, int character) {
 }
 
 void openSecretArea() {
+  makeSecretFilesOwnerOnly();
   setSecretSwitch(1);
   setScrambleKey(secretState.scrambleKey);
   drawModeIcon(kModeSecret, kMagenta);

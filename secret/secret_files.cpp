@@ -1,9 +1,11 @@
 // The eight secret files: clearing them for a new registration without
-// losing what they still hold.
+// losing what they still hold, and keeping them, with PQD@SYS, for their
+// owner's eyes only.
 #include <cstdio>
 #include <cstring>
 
 #include "frame/critical.h"
+#include "frame/settings.h"
 #include "platform/dos.h"
 #include "secret/secret_records.h"
 #include "store/items.h"
@@ -71,11 +73,23 @@ int moveAside() {
       reportDiskError(error, kDiskWrite);
       return -1;
     }
+    dosMakeOwnerOnly(name);  // still the secret items, whatever mode they came with
   }
   return 0;
 }
 
 }  // namespace
+
+void makeSecretFilesOwnerOnly() {
+  // Files copied from an old PC or a backup, or renamed back from PQD@Snnn,
+  // come with the mode they had; a file that is not there is no failure.
+  criticalErrorCode = -1;
+  dosMakeOwnerOnly(kSettingsFileName);
+  for (int k = 0; k < 2 * kSecretModes; ++k) {
+    criticalErrorCode = -1;
+    dosMakeOwnerOnly(secretFile(k));
+  }
+}
 
 int deleteSecretFiles() {
   bool holding = false;

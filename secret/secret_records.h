@@ -51,9 +51,12 @@ uint8_t newScrambleKey();
 
 // --- The files (secret/secret_files.cpp) -----------------------------------
 
+// PQD@SYS and every secret file there is: readable and writable by their
+// owner only, whatever mode they came with.
+void makeSecretFilesOwnerOnly();
 // Empties the secret area for a new registration.  Files that still hold
 // items are first moved aside as PQD@Snnn.* (the first nnn none of whose
-// names exists); empty ones are deleted.  0, or -1 when something could not
-// be moved aside (nothing is deleted then).
+// names exists, made owner-only); empty ones are deleted.  0, or -1 when
+// something could not be moved aside (nothing is deleted then).
 int deleteSecretFiles();
 

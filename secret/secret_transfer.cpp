@@ -148,6 +148,7 @@ int transferToSecretArea(const AreaMoveHooks &hooks, int position) {
     return -1;
   }
   setScrambleKey(secretState.scrambleKey);
+  makeSecretFilesOwnerOnly();
   const int moved = moveItemToOtherArea(hooks, position);
   input.keyBarPage = 3;
   drawKeyBar(3, kWhite, kCyan);

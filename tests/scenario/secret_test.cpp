@@ -104,6 +104,24 @@ TEST_F(SecretScenario, OnlyTheRightPasswordOpensAndSecretAgainCloses) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+// Files the program did not create keep no rights for others once the area
+// has opened them: the password record and every secret pair there is.
+TEST_F(SecretScenario, OpeningTheAreaMakesEverySecretFileOwnerOnly) {
+  ASSERT_EQ(s.run(registration("Secret1") + "key Esc Esc\n").exitCode, 0);
+  const uint8_t key = static_cast<uint8_t>(s.readFile("PQD@SYS")[10]);
+  writeHeldSecretFiles(s, key);
+  writeHeldSecretFiles(s, key, "PQD@SEC.MEM", "PQD@SEC.MMK");
+  const char *names[] = {"PQD@SYS", "PQD@SEC.TEL", "PQD@SEC.TMK", "PQD@SEC.MEM", "PQD@SEC.MMK"};
+  for (const char *name : names) {
+    chmod((s.data() + "/" + name).c_str(), 0644);
+  }
+  ScenarioResult r = s.run(opening("Secret1") + "key Esc Esc\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const char *name : names) {
+    EXPECT_EQ(modeOf(s, name), 0600u) << name;
+  }
+}
+
 TEST_F(SecretScenario, TheScheduleKeepsItsIconInTheAreaAndStaysWhenTheAreaCloses) {
   constexpr const char *kScheduleIcon = "click 459 325\n";
   constexpr const char *kScheduleLit = "expectcolour 441 348 7\nexpectcolour 297 348 4\n";

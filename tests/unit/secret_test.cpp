@@ -261,6 +261,8 @@ TEST_F(SecretTest, ClearingForANewRegistrationMovesHeldItemsAsideNeverOverACopy)
   const Bytes mark = markFile({1});
   put("PQD@SEC.TEL", data);
   put("PQD@SEC.TMK", mark);
+  chmod((root / "PQD@SEC.TEL").c_str(), 0644);  // as a backup brought them back
+  chmod((root / "PQD@SEC.TMK").c_str(), 0644);
   put("PQD@S001.BMK", bytesOf("an earlier copy"));
   ASSERT_EQ(deleteSecretFiles(), 0);
   EXPECT_FALSE(exists("PQD@SEC.TEL"));
@@ -268,6 +270,8 @@ TEST_F(SecretTest, ClearingForANewRegistrationMovesHeldItemsAsideNeverOverACopy)
   EXPECT_EQ(get("PQD@S001.BMK"), bytesOf("an earlier copy"));
   EXPECT_EQ(get("PQD@S002.TEL"), data);
   EXPECT_EQ(get("PQD@S002.TMK"), mark);
+  EXPECT_EQ(modeOf("PQD@S002.TEL"), 0600u);
+  EXPECT_EQ(modeOf("PQD@S002.TMK"), 0600u);
 
   // Files that hold nothing are simply deleted.
   put("PQD@SEC.MEM", endRecord(4));
@@ -284,6 +288,32 @@ TEST_F(SecretTest, ClearingForANewRegistrationMovesHeldItemsAsideNeverOverACopy)
   EXPECT_EQ(deleteSecretFiles(), -1);
   dosClearFaults();
   EXPECT_TRUE(exists("PQD@SEC.TMK"));
+}
+
+// Secret files and PQD@SYS that came from elsewhere (another PC, a backup,
+// a PQD@Snnn renamed back) lose what group and others could do with them;
+// the owner's own bits stay, and a symbolic link is not followed.
+TEST_F(SecretTest, ExistingSecretFilesAreMadeOwnerOnly) {
+  struct Case {
+    const char *name;
+    mode_t before, after;
+  } cases[] = {
+      {"PQD@SYS", 0644, 0600}, {"PQD@SEC.TEL", 0666, 0600}, {"PQD@SEC.TMK", 0640, 0600},
+      {"PQD@SEC.SCH", 0444, 0400}, {"PQD@SEC.SMK", 0600, 0600},
+  };
+  for (const Case &c : cases) {
+    put(c.name, bytesOf("x"));
+    chmod((root / c.name).c_str(), c.before);
+  }
+  put("ELSEWHERE", bytesOf("not a secret file"));
+  chmod((root / "ELSEWHERE").c_str(), 0644);
+  std::filesystem::create_symlink(root / "ELSEWHERE", root / "PQD@SEC.MEM");
+  makeSecretFilesOwnerOnly();
+  for (const Case &c : cases) {
+    EXPECT_EQ(modeOf(c.name), c.after) << c.name;
+  }
+  EXPECT_EQ(modeOf("ELSEWHERE"), 0644u);
+  EXPECT_FALSE(exists("PQD@SEC.BSI"));
 }
 
 TEST_F(SecretTest, TheStoreCreatesSecretFilesForTheOwnerOnly) {
