@@ -26,12 +26,20 @@ struct FileSource {
   int handle = -1;
 };
 
-int readFromFile(void *context, uint8_t *buffer, int size) {
-  const int handle = static_cast<FileSource *>(context)->handle;
-  uint16_t got = 0;
+// Every read of the text file: 0 with *got, or -1 for a read error.  A read
+// that DOS answered after a critical error (a drive not ready, answered with
+// ignore) reports success with nothing read; it is a read error all the
+// same, not the end of the file.
+int readText(int handle, uint8_t *buffer, int size, uint16_t *got) {
+  *got = 0;
   criticalErrorCode = -1;
-  const int error = dosRead(handle, buffer, static_cast<uint16_t>(size), &got);
-  return error != 0 ? -1 : got;
+  const int error = dosRead(handle, buffer, static_cast<uint16_t>(size), got);
+  return error != 0 || criticalErrorCode != -1 ? -1 : 0;
+}
+
+int readFromFile(void *context, uint8_t *buffer, int size) {
+  uint16_t got = 0;
+  return readText(static_cast<FileSource *>(context)->handle, buffer, size, &got) != 0 ? -1 : got;
 }
 
 // Memos keep the order they come in: the new one goes after the last.
@@ -118,8 +126,7 @@ int checkFileIsUtf8(int handle, bool *utf8) {
   Utf8FileCheck check;
   for (;;) {
     uint16_t got = 0;
-    criticalErrorCode = -1;
-    if (dosRead(handle, piece, sizeof piece, &got) != 0) {
+    if (readText(handle, piece, sizeof piece, &got) != 0) {
       return -1;
     }
     if (got == 0) {

@@ -333,28 +333,36 @@ TEST_F(FileConvertTest, EscEndsAnImportAfterTheLineInHand) {
   EXPECT_EQ(lastResult.cancelled, 1);
 }
 
+// A read error DOS returns and a drive that is not ready (the critical error
+// answered with ignore, the read then "succeeding" with nothing) take one
+// path: FILE ERROR!, the items before it kept.
 TEST_F(FileConvertTest, AReadErrorIsFileErrorAndKeepsTheItemsBeforeIt) {
   openTelephone();
   // Lines of 3 bytes in a file longer than one read of the reader.
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "A" + std::to_string(i % 10) + "\n";
-  // The file is read once to see whether it is UTF-8 (three reads: 4096
-  // bytes, the rest, the end), then for its lines: the fifth read is the
-  // second of the lines.
-  dosAddFaults("IN.PRN:read:5:denied");
-  EXPECT_EQ(import(text, kModeTelephone, telephoneDefaults()), -1);
-  dosClearFaults();
-  EXPECT_EQ(messages, (std::vector<std::pair<int, int>>{{kConvertFileError, 0}}));
-  EXPECT_GT(itemStore.itemCount, 0);
-  EXPECT_LT(itemStore.itemCount, 2000);
-  // A read error while the file is checked stores nothing.
-  messages.clear();
-  const int before = itemStore.itemCount;
-  dosAddFaults("IN.PRN:read:2:denied");
-  EXPECT_EQ(import(text, kModeTelephone, telephoneDefaults()), -1);
-  dosClearFaults();
-  EXPECT_EQ(messages, (std::vector<std::pair<int, int>>{{kConvertFileError, 0}}));
-  EXPECT_EQ(itemStore.itemCount, before);
+  for (const char *error : {"denied", "notready"}) {
+    SCOPED_TRACE(error);
+    messages.clear();
+    const int before = itemStore.itemCount;
+    // The file is read once to see whether it is UTF-8 (three reads: 4096
+    // bytes, the rest, the end), then for its lines: the fifth read is the
+    // second of the lines.
+    ASSERT_EQ(dosAddFaults((std::string("IN.PRN:read:5:") + error).c_str()), 0);
+    EXPECT_EQ(import(text, kModeTelephone, telephoneDefaults()), -1);
+    dosClearFaults();
+    EXPECT_EQ(messages, (std::vector<std::pair<int, int>>{{kConvertFileError, 0}}));
+    EXPECT_GT(itemStore.itemCount, before);
+    EXPECT_LT(itemStore.itemCount, before + 2000);
+    // A read error while the file is checked stores nothing.
+    messages.clear();
+    const int checked = itemStore.itemCount;
+    ASSERT_EQ(dosAddFaults((std::string("IN.PRN:read:2:") + error).c_str()), 0);
+    EXPECT_EQ(import(text, kModeTelephone, telephoneDefaults()), -1);
+    dosClearFaults();
+    EXPECT_EQ(messages, (std::vector<std::pair<int, int>>{{kConvertFileError, 0}}));
+    EXPECT_EQ(itemStore.itemCount, checked);
+  }
 }
 
 TEST_F(FileConvertTest, ImportOfAMissingFileIsNotFound) {
