@@ -163,20 +163,29 @@ int pollCommand(int64_t waitMicroseconds) {
 
 // Ends the command's whole group: asked first, then made.  A stopped one (a
 // command reading the terminal from the background) is woken to hear it.
+// The shell is reaped last, so that its group id cannot pass to another
+// process while the group is still being ended.
 void stopCommand() {
-  if (printer.command < 0) {
+  const pid_t command = printer.command;
+  if (command < 0) {
     return;
   }
-  kill(-printer.command, SIGTERM);
-  kill(-printer.command, SIGCONT);
-  constexpr int64_t kGraceMicroseconds = 200000;
-  if (pollCommand(kGraceMicroseconds) == kPrinterEndPending) {
-    kill(-printer.command, SIGKILL);
-    int status = 0;
-    while (waitpid(printer.command, &status, 0) < 0 && errno == EINTR) {
+  kill(-command, SIGTERM);
+  kill(-command, SIGCONT);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  for (;;) {
+    siginfo_t info{};
+    const int seen = waitid(P_PID, static_cast<id_t>(command), &info, WEXITED | WNOHANG | WNOWAIT);
+    if ((seen == 0 && info.si_pid == command) || (seen < 0 && errno != EINTR) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      break;
     }
+    usleep(1000);
   }
-  kill(-printer.command, SIGKILL);  // what the shell left behind
+  kill(-command, SIGKILL);  // what would not go, and what the shell left behind
+  int status = 0;
+  while (waitpid(command, &status, 0) < 0 && errno == EINTR) {
+  }
   printer.command = -1;
 }
 
