@@ -423,6 +423,25 @@ TEST_F(MoveTest, TheItemMovesWithItsMarkAndTheOtherAreaStaysOpen) {
   EXPECT_FALSE(containsBytes(get("PQD@SEC.TEL"), "BERT"));
 }
 
+// A secret pair that does not carry the key (damaged, or another
+// registration's) is refused by its load: the item stays at home and the
+// pair is not touched.
+TEST_F(MoveTest, ASecretPairWithoutTheKeyKeepsTheItemAtHomeAndIsNotTouched) {
+  build();
+  const Bytes data = get("PQD@SEC.TEL");
+  const Bytes marks = get("PQD@SEC.TMK");
+  setScrambleKey(0x6C);
+  takeBoxes();
+  lastErrorBoxShown = -1;
+  EXPECT_EQ(moveItemToOtherArea(kHooks, 1), -1);
+  EXPECT_EQ(lastErrorBoxShown, 3);  // READ ERROR !!
+  EXPECT_EQ(itemStore.secretSwitch, 0);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"ANNA|1", "BERT|2"}));
+  closeStore();
+  EXPECT_EQ(get("PQD@SEC.TEL"), data);
+  EXPECT_EQ(get("PQD@SEC.TMK"), marks);
+}
+
 TEST_F(MoveTest, AFullOtherAreaKeepsTheItemAtHome) {
   build();
   ASSERT_EQ(testClose(), 0);
