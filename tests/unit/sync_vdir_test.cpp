@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "sync/atomic_file.h"
-#include "sync/content_lines.h"
 #include "sync/vdir.h"
 #include "tests/unit/sync_world.h"
 
@@ -29,34 +28,6 @@ std::string get(const fs::path &path) {
   std::string text, problem;
   pqdsync::readWholeFile(path.string(), &text, &problem);
   return text;
-}
-
-pqdsync::VdirCodec nameAndNumber() {
-  pqdsync::VdirCodec codec;
-  codec.extension = ".vcf";
-  codec.read = [](const std::string &text, Fields *fields, std::string *uid, std::string *problem) {
-    std::vector<std::unique_ptr<pqdsync::Component>> parsed;
-    if (!pqdsync::parseComponents(text, &parsed, problem)) {
-      return false;
-    }
-    *fields = {"", ""};
-    for (auto &part : parsed.at(0)->parts) {
-      if (part.line.name == "FN") {
-        (*fields)[0] = part.line.value;
-      } else if (part.line.name == "TEL" && (*fields)[1].empty()) {
-        (*fields)[1] = part.line.value;
-      } else if (part.line.name == "UID") {
-        *uid = part.line.value;
-      }
-    }
-    return true;
-  };
-  codec.write = [](const Fields &fields, const std::string &uid) {
-    return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid + "\r\nFN:" + fields[0] + "\r\nTEL:" + fields[1] +
-           "\r\nEND:VCARD\r\n";
-  };
-  codec.newUid = [](const Fields &fields) { return "pqd-" + fields[0]; };
-  return codec;
 }
 
 TEST(SyncVdir, FileNamesStayInsideTheFolder) {
@@ -90,7 +61,7 @@ TEST(SyncVdir, ListingTakesOnlyItemFiles) {
 
 TEST(SyncVdir, AFileChangedSinceThePlanIsNotTouched) {
   TempDir dir;
-  pqdsync::FileVdir vdir(dir.path.string(), nameAndNumber());
+  pqdsync::FileVdir vdir(dir.path.string(), synctest::nameAndNumber());
   pqdsync::VdirItem written;
   std::string problem;
   ASSERT_TRUE(vdir.create({"ANNA", "1"}, &written, &problem)) << problem;
@@ -111,7 +82,7 @@ TEST(SyncVdir, AFileChangedSinceThePlanIsNotTouched) {
 // survives a change from the organizer, and a second run reads no file.
 TEST(SyncVdir, ASyncOverFilesKeepsThePhonesProperties) {
   TempDir dir;
-  pqdsync::VdirCodec codec = nameAndNumber();
+  pqdsync::VdirCodec codec = synctest::nameAndNumber();
   pqdsync::FileVdir vdir(dir.path.string(), codec);
   synctest::MemoryOrganizer organizer;
   organizer.slots = {Fields{"ANNA", "1"}, Fields{"BEN", "2"}};

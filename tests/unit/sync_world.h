@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "sync/apply.h"
+#include "sync/content_lines.h"
 #include "sync/plan.h"
+#include "sync/vdir.h"
 
 namespace synctest {
 
@@ -211,5 +213,39 @@ struct World {
     return -1;
   }
 };
+
+// A small mapping standing in for a mode's: fields from `first` on are FN and
+// the first TEL (the field before `first`, when there is one, is the mark).
+inline pqdsync::VdirCodec nameAndNumber(size_t first = 0) {
+  pqdsync::VdirCodec codec;
+  codec.extension = ".vcf";
+  codec.read = [first](const std::string &text, Fields *fields, std::string *uid, std::string *problem) {
+    std::vector<std::unique_ptr<pqdsync::Component>> parsed;
+    if (!pqdsync::parseComponents(text, &parsed, problem)) {
+      return false;
+    }
+    *fields = Fields(first + 2);
+    for (auto &part : parsed.at(0)->parts) {
+      if (part.line.name == "FN") {
+        (*fields)[first] = part.line.value;
+      } else if (part.line.name == "TEL" && (*fields)[first + 1].empty()) {
+        (*fields)[first + 1] = part.line.value;
+      } else if (part.line.name == "UID") {
+        *uid = part.line.value;
+      } else if (part.line.name == "CATEGORIES" && first > 0) {
+        (*fields)[0] = "*";
+      }
+    }
+    return true;
+  };
+  codec.write = [first](const Fields &fields, const std::string &uid) {
+    Fields f = fields;
+    f.resize(first + 2);
+    return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid + "\r\nFN:" + f[first] + "\r\nTEL:" + f[first + 1] +
+           (first > 0 && !f[0].empty() ? "\r\nCATEGORIES:MARKED" : "") + "\r\nEND:VCARD\r\n";
+  };
+  codec.newUid = [first](const Fields &fields) { return "pqd-" + fields.at(first); };
+  return codec;
+}
 
 }  // namespace synctest
