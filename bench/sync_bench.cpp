@@ -1,6 +1,6 @@
 // A sync of 15000 contacts with nothing changed must finish well under a
-// second: the vdir is listed (no file read, the etags answer), the status
-// read, the plan made.  This is the engine's share of `pqdutil sync`.
+// second: the Telephone directory loaded, the vdir listed (no file read: the
+// etags answer), the status read, the plan made, the status written.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -8,82 +8,110 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
-#include "sync/atomic_file.h"
-#include "sync/plan.h"
-#include "sync/status_file.h"
-#include "sync/vdir.h"
+#include "bench/bench_fixture.h"
+#include "sync/run_sync.h"
+#include "sync/store_organizer.h"
 
 namespace {
 
+using namespace benchfixture;
+
 constexpr int kContacts = 15000;
 
-pqdsync::Fields contact(int n) {
-  char name[32], number[32];
-  std::snprintf(name, sizeof name, "NAME%05d", n);
-  std::snprintf(number, sizeof number, "0%09d", n * 7);
-  return {name, number, std::string("1 HIGH STREET\nSOMEWHERE ") + std::to_string(n)};
+// A mapping of NAME and NUMBER only: with nothing changed no file is read,
+// and the first sync that makes the files is not measured.
+pqdsync::VdirCodec contactCodec() {
+  pqdsync::VdirCodec codec;
+  codec.extension = ".vcf";
+  codec.read = [](const std::string &, pqdsync::Fields *, std::string *, std::string *problem) {
+    *problem = "not read in the benchmark";
+    return false;
+  };
+  codec.write = [](const pqdsync::Fields &fields, const std::string &uid) {
+    return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid + "\r\nFN:" + fields.at(1) + "\r\nEND:VCARD\r\n";
+  };
+  codec.newUid = [](const pqdsync::Fields &fields) { return "pqd-" + fields.at(1); };
+  return codec;
 }
 
-struct InStep {
-  std::string vdir, statusFile;
-  std::vector<pqdsync::OrganizerItem> organizer;
+struct World {
+  std::string data, vdir;
 };
 
-// 15000 files and the status that says they are in step with the organizer.
-const InStep &inStep() {
-  static InStep world = [] {
-    InStep w;
-    std::string root = "/tmp/pqdsync-bench-XXXXXX";
-    root = mkdtemp(root.data());
-    w.vdir = root + "/contacts";
-    std::filesystem::create_directory(w.vdir);
-    pqdsync::Status status;
-    status.mode = "telephone";
-    status.vdir = w.vdir;
-    for (int n = 0; n < kContacts; ++n) {
-      pqdsync::StatusEntry e;
-      e.fields = contact(n);
-      e.uid = "pqd-" + std::to_string(n);
-      e.href = e.uid + ".vcf";
-      std::ofstream(w.vdir + "/" + e.href) << "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" << e.uid << "\r\nFN:" << e.fields[0]
-                                           << "\r\nEND:VCARD\r\n";
-      status.entries.push_back(e);
-      w.organizer.push_back({e.fields});
+// The data set (NAME00000 .. with a number and an address) and a first
+// sync that puts every contact into the vdir.
+const World &world() {
+  static World w = [] {
+    World made;
+    made.data = makeScratchDirectory("/tmp/pqd-sync-bench-XXXXXX");
+    made.vdir = made.data + "/contacts";
+    std::filesystem::create_directory(made.vdir);
+    // 15000 files are worth tidying away after the run (the name outlives
+    // the statics, which are gone when atexit's functions run).
+    static const std::string *scratch = new std::string(made.data);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(*scratch, ignored);
+    });
+    std::string records, words(2 * kContacts, '\0');
+    for (int r = 0; r < kContacts; ++r) {
+      char text[64];
+      int length = std::snprintf(text, sizeof text, "NAME%05d\x8E%07d\x8E" "STREET %d", r, r * 7, r % 300);
+      std::string record(text, length);
+      record += '\xFF';
+      record.resize(384, '\0');
+      records += record;
+      words[2 * r] = static_cast<char>((r + 1) & 0xFF);
+      words[2 * r + 1] = static_cast<char>((r + 1) >> 8);
     }
-    std::string problem;
-    for (pqdsync::StatusEntry &e : status.entries) {
-      e.etag = pqdsync::fileEtag(w.vdir + "/" + e.href);
-    }
-    w.statusFile = root + "/status";
-    pqdsync::writeStatus(w.statusFile, status, &problem);
-    return w;
+    records += std::string(384, '\xFF');
+    std::string mark{static_cast<char>(kContacts & 0xFF), static_cast<char>(kContacts >> 8)};
+    mark += words;
+    mark.resize(30002, '\0');
+    std::ofstream(made.data + "/PQDTOOL.TEL", std::ios::binary) << records;
+    std::ofstream(made.data + "/PQDTOOL.TMK", std::ios::binary) << mark;
+    return made;
   }();
-  return world;
+  return w;
+}
+
+int syncOnce(const World &w, std::string *out) {
+  pqdsync::StoreOrganizer organizer(pqdsync::SyncMode::Telephone);
+  std::string problem;
+  if (!organizer.open(&problem)) {
+    return 1;
+  }
+  pqdsync::SyncCommand command;
+  command.vdir = w.vdir;
+  command.dataDirectory = w.data;
+  std::ostringstream o, e;
+  int code = pqdsync::runSync(command, organizer, contactCodec(), o, e);
+  *out = o.str() + e.str();
+  return code;
 }
 
 void BM_SyncNoChange15000Contacts(benchmark::State &state) {
-  const InStep &w = inStep();
-  for (auto _ : state) {
-    pqdsync::SyncInput input;
-    input.rules = {"telephone", {0}};
-    std::string problem;
-    pqdsync::readStatus(w.statusFile, "telephone", w.vdir, &input.status, &problem);
-    pqdsync::listVdir(w.vdir, ".vcf", &input.vdir, &problem);
-    if (!pqdsync::filesToRead(input.status, input.vdir).empty()) {
-      state.SkipWithError("files would be read");
-      break;
+  const World &w = world();
+  resetLowerFloors();
+  startHeadless(w.data);
+  std::string out;
+  if (syncOnce(w, &out) != 0 || out.find("to the vdir 15000 new") == std::string::npos) {
+    if (out.find("to the vdir 0 new") == std::string::npos) {  // a repeated run of the benchmark
+      state.SkipWithError(("the first sync failed: " + out).c_str());
+      return;
     }
-    pqdsync::fillFromStatus(input.status, &input.vdir);
-    input.organizer = w.organizer;
-    pqdsync::Plan plan = pqdsync::makePlan(input, {});
-    if (!plan.steps.empty()) {
-      state.SkipWithError("a change found where there is none");
-      break;
-    }
-    benchmark::DoNotOptimize(plan.inStep.size());
   }
+  for (auto _ : state) {
+    if (syncOnce(w, &out) != 0 || out.find("to the vdir 0 new, 0 changed, 0 deleted; to the organizer 0 new") ==
+                                      std::string::npos) {
+      state.SkipWithError(("a change found where there is none: " + out).c_str());
+      break;
+    }
+  }
+  dosCloseAll();
 }
 BENCHMARK(BM_SyncNoChange15000Contacts)->Unit(benchmark::kMillisecond);
 

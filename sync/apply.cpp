@@ -47,7 +47,23 @@ ApplyResult applyPlan(const SyncInput &input, const Plan &plan, OrganizerSide &o
   int budget = steps;
   auto spend = [&]() { return budget < 0 || budget-- > 0; };
 
+  bool committed = false;
+  auto commitFiles = [&] {
+    committed = true;
+    std::string problem;
+    if (!vdir.commit(&problem)) {
+      result.notes.push_back(problem);
+      ++result.failed;
+      return false;
+    }
+    return true;
+  };
   for (const Step &step : plan.steps) {
+    bool fileStep = step.kind == StepKind::CreateFile || step.kind == StepKind::UpdateFile ||
+                    step.kind == StepKind::DeleteFile;
+    if (!fileStep && !committed && (!spend() || !commitFiles())) {
+      return result;
+    }
     if (!spend()) {
       return result;
     }
@@ -104,6 +120,9 @@ ApplyResult applyPlan(const SyncInput &input, const Plan &plan, OrganizerSide &o
     }
   }
 
+  if (!committed && (!spend() || !commitFiles())) {
+    return result;
+  }
   if (!spend()) {
     return result;
   }

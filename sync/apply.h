@@ -1,6 +1,6 @@
 // Carrying out a plan, in the order that keeps a sync cut short at any point
 // harmless: the vdir's files first (each written to a temporary file and
-// renamed), then the organizer's items (each through the store, which is
+// renamed, all made durable before anything else), then the organizer's items (each through the store, which is
 // consistent after every operation), the data set saved, and the status
 // last.  A crash before the status is written leaves the old status; the
 // next sync then finds on both sides the items already carried over with
@@ -42,6 +42,10 @@ class VdirSide {
   virtual bool update(const VdirItem &file, const Fields &previous, const Fields &fields, VdirItem *written,
                       std::string *problem) = 0;
   virtual bool remove(const VdirItem &file, std::string *problem) = 0;
+  // Makes the steps so far durable, before the organizer is changed; an
+  // implementation may hold its files back until then.  false leaves the
+  // sync there: the next one does it again.
+  virtual bool commit(std::string *) { return true; }
 };
 
 // Where the status goes; a file in the real sync, memory in the tests.

@@ -20,6 +20,8 @@ std::string directoryOf(const std::string &path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
+}  // namespace
+
 bool flushDirectory(const std::string &directory, std::string *problem) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -33,6 +35,8 @@ bool flushDirectory(const std::string &directory, std::string *problem) {
   ::close(fd);
   return ok;
 }
+
+namespace {
 
 bool writeAll(int fd, const std::string &bytes) {
   size_t done = 0;
@@ -51,11 +55,21 @@ bool writeAll(int fd, const std::string &bytes) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *problem) {
-  // A dot name: vdirsyncer, khard and khal pass over hidden files, so a
-  // temporary file left by a crash is never taken for an item.
+constexpr const char *kTemporarySuffix = ".pqdsync-tmp";
+
+std::string temporaryPathFor(const std::string &path) {
   std::filesystem::path target(path);
-  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".pqdsync-tmp")).string();
+  return (target.parent_path() / ("." + target.filename().string() + kTemporarySuffix)).string();
+}
+
+bool isTemporaryName(const std::string &fileName) {
+  std::string suffix = kTemporarySuffix;
+  return fileName.size() > suffix.size() + 1 && fileName[0] == '.' &&
+         fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *problem) {
+  std::string temporary = temporaryPathFor(path);
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     *problem = errorText("cannot create", temporary);
@@ -74,6 +88,48 @@ bool writeFileAtomically(const std::string &path, const std::string &bytes, std:
     return false;
   }
   return flushDirectory(directoryOf(path), problem);
+}
+
+bool writeFileUnflushed(const std::string &path, const std::string &bytes, std::string *problem) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *problem = errorText("cannot create", path);
+    return false;
+  }
+  bool ok = writeAll(fd, bytes);
+  if (!ok) {
+    *problem = errorText("cannot write", path);
+  }
+  if (::close(fd) != 0 && ok) {
+    *problem = errorText("cannot write", path);
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(path.c_str());
+  }
+  return ok;
+}
+
+bool flushFileSystemOf(const std::string &directory, std::string *problem) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *problem = errorText("cannot open the folder", directory);
+    return false;
+  }
+  bool ok = ::syncfs(fd) == 0;
+  if (!ok) {
+    *problem = errorText("cannot flush the files of", directory);
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool renameFile(const std::string &from, const std::string &to, std::string *problem) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    *problem = errorText("cannot replace", to);
+    return false;
+  }
+  return true;
 }
 
 bool removeFileDurably(const std::string &path, std::string *problem) {

@@ -6,7 +6,19 @@
 
 namespace pqdsync {
 
+// The temporary file beside `path`: a dot name, which vdirsyncer, khard and
+// khal pass over, so one left by a crash is never taken for an item.
+std::string temporaryPathFor(const std::string &path);
+bool isTemporaryName(const std::string &fileName);
+
 bool writeFileAtomically(const std::string &path, const std::string &bytes, std::string *problem);
+// The same in steps, for many files at once (a first sync writes thousands):
+// each written without a flush, then one flush of the whole file system,
+// the renames, and one flush of the directory.
+bool writeFileUnflushed(const std::string &path, const std::string &bytes, std::string *problem);
+bool flushFileSystemOf(const std::string &directory, std::string *problem);
+bool renameFile(const std::string &from, const std::string &to, std::string *problem);
+bool flushDirectory(const std::string &directory, std::string *problem);
 // Removes a file and flushes its directory; a file already gone is success.
 bool removeFileDurably(const std::string &path, std::string *problem);
 // Reads a whole file; false with `problem` set when it cannot be read.

@@ -37,6 +37,10 @@ int runSync(const SyncCommand &command, OrganizerSide &organizer, const VdirCode
     err << "pqdutil sync: " << problem << "\n";
     return 1;
   }
+  FileVdir files(vdir.string(), codec);
+  if (!command.dryRun) {
+    files.removeLeftovers();
+  }
   if (!listVdir(vdir.string(), codec.extension, &input.vdir, &problem)) {
     err << "pqdutil sync: " << problem << "\n";
     return 1;
@@ -57,7 +61,6 @@ int runSync(const SyncCommand &command, OrganizerSide &organizer, const VdirCode
     return 0;
   }
   StatusFile status(statusFile);
-  FileVdir files(vdir.string(), codec);
   ApplyResult result = applyPlan(input, plan, organizer, files, status);
   for (const std::string &note : result.notes) {
     err << "pqdutil sync: " << note << "\n";

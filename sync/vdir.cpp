@@ -1,7 +1,11 @@
 #include "sync/vdir.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "sync/atomic_file.h"
@@ -79,21 +83,48 @@ bool FileVdir::unchangedSincePlan(const VdirItem &file, std::string *problem) co
   return false;
 }
 
+FileVdir::~FileVdir() {
+  for (const std::string &href : staged_) {
+    std::error_code ignored;
+    fs::remove(temporaryPathFor(pathOf(href)), ignored);
+  }
+}
+
+void FileVdir::removeLeftovers() {
+  std::error_code error;
+  for (fs::directory_iterator it(directory_, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    if (isTemporaryName(it->path().filename().string())) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+}
+
+bool FileVdir::stage(const std::string &href, const std::string &bytes, VdirItem *written, std::string *problem) {
+  std::string temporary = temporaryPathFor(pathOf(href));
+  if (!writeFileUnflushed(temporary, bytes, problem)) {
+    return false;
+  }
+  staged_.push_back(href);
+  written->href = href;
+  written->etag = fileEtag(temporary);  // a rename keeps the time, size and inode
+  return true;
+}
+
 bool FileVdir::create(const Fields &fields, VdirItem *written, std::string *problem) {
-  std::string uid = codec_.newUid(fields);
+  std::string base = codec_.newUid(fields);
+  std::string uid = base;
   std::string href = fileNameForUid(uid, codec_.extension);
   // A file of that name already there is another item (a copy kept in a
   // conflict has the UID its content gives): the new one gets its own.
-  for (int n = 2; fs::exists(pathOf(href)); ++n) {
-    uid = codec_.newUid(fields) + "-" + std::to_string(n);
+  for (int n = 2; fs::exists(pathOf(href)) || std::find(staged_.begin(), staged_.end(), href) != staged_.end(); ++n) {
+    uid = base + "-" + std::to_string(n);
     href = fileNameForUid(uid, codec_.extension);
   }
-  if (!writeFileAtomically(pathOf(href), codec_.write(fields, uid), problem)) {
+  if (!stage(href, codec_.write(fields, uid), written, problem)) {
     return false;
   }
-  written->href = href;
   written->uid = uid;
-  written->etag = fileEtag(pathOf(href));
   return true;
 }
 
@@ -109,16 +140,38 @@ bool FileVdir::update(const VdirItem &file, const Fields &previous, const Fields
     *problem = file.href + ": " + *problem;
     return false;
   }
-  if (!writeFileAtomically(pathOf(file.href), merged, problem)) {
-    return false;
-  }
   *written = file;
-  written->etag = fileEtag(pathOf(file.href));
-  return true;
+  return stage(file.href, merged, written, problem);
 }
 
 bool FileVdir::remove(const VdirItem &file, std::string *problem) {
-  return unchangedSincePlan(file, problem) && removeFileDurably(pathOf(file.href), problem);
+  if (!unchangedSincePlan(file, problem)) {
+    return false;
+  }
+  if (::unlink(pathOf(file.href).c_str()) != 0 && errno != ENOENT) {
+    *problem = "cannot delete " + pathOf(file.href) + ": " + std::strerror(errno);
+    return false;
+  }
+  removed_ = true;
+  return true;
+}
+
+bool FileVdir::commit(std::string *problem) {
+  if (staged_.empty() && !removed_) {
+    return true;
+  }
+  if (!staged_.empty() && !flushFileSystemOf(directory_, problem)) {
+    return false;
+  }
+  while (!staged_.empty()) {
+    std::string path = pathOf(staged_.back());
+    if (!renameFile(temporaryPathFor(path), path, problem)) {
+      return false;
+    }
+    staged_.pop_back();
+  }
+  removed_ = false;
+  return flushDirectory(directory_, problem);
 }
 
 }  // namespace pqdsync

@@ -39,19 +39,31 @@ void readVdirFiles(const std::string &directory, const VdirCodec &codec, const s
 // hexadecimal form; either way it stays inside the folder.
 std::string fileNameForUid(const std::string &uid, const std::string &extension);
 
+// New and changed files are written beside their names as temporary files
+// and held back until commit(): one flush of the file system, the renames,
+// one flush of the folder.  A first sync of thousands of items takes
+// seconds, not a flush per file; a crash before the commit leaves only
+// hidden temporary files, which the next sync removes.
 class FileVdir : public VdirSide {
  public:
   FileVdir(std::string directory, VdirCodec codec) : directory_(std::move(directory)), codec_(std::move(codec)) {}
+  ~FileVdir() override;
   bool create(const Fields &fields, VdirItem *written, std::string *problem) override;
   bool update(const VdirItem &file, const Fields &previous, const Fields &fields, VdirItem *written,
               std::string *problem) override;
   bool remove(const VdirItem &file, std::string *problem) override;
+  bool commit(std::string *problem) override;
+  // Temporary files a sync cut short left behind.
+  void removeLeftovers();
 
  private:
   std::string pathOf(const std::string &href) const;
   bool unchangedSincePlan(const VdirItem &file, std::string *problem) const;
+  bool stage(const std::string &href, const std::string &bytes, VdirItem *written, std::string *problem);
   std::string directory_;
   VdirCodec codec_;
+  std::vector<std::string> staged_;  // hrefs whose temporary files wait for commit()
+  bool removed_ = false;
 };
 
 }  // namespace pqdsync

@@ -333,7 +333,8 @@ TEST(SyncCrash, ASyncCutShortIsFinishedByTheNextWithoutDuplicates) {
   World clean = prepare();
   World::Run full = clean.sync();
   ASSERT_TRUE(full.result.statusWritten);
-  const int actions = static_cast<int>(full.plan.steps.size()) + 2;  // the steps, saving, the status
+  // The steps, the vdir's commit, saving the data set, the status.
+  const int actions = static_cast<int>(full.plan.steps.size()) + 3;
   for (int k = 0; k <= actions; ++k) {
     World w = prepare();
     World::Run cut = w.sync({}, k);

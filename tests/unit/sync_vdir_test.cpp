@@ -78,6 +78,28 @@ TEST(SyncVdir, AFileChangedSinceThePlanIsNotTouched) {
   EXPECT_TRUE(fs::exists(dir.path / written.href));
 }
 
+TEST(SyncVdir, FilesWaitForTheCommitAsHiddenFiles) {
+  TempDir dir;
+  pqdsync::FileVdir vdir(dir.path.string(), synctest::nameAndNumber());
+  pqdsync::VdirItem written;
+  std::string problem;
+  ASSERT_TRUE(vdir.create({"ANNA", "1"}, &written, &problem)) << problem;
+  std::vector<pqdsync::VdirItem> items;
+  ASSERT_TRUE(pqdsync::listVdir(dir.path.string(), ".vcf", &items, &problem));
+  EXPECT_TRUE(items.empty());  // khard, khal and vdirsyncer see nothing yet
+  ASSERT_TRUE(vdir.commit(&problem)) << problem;
+  ASSERT_TRUE(pqdsync::listVdir(dir.path.string(), ".vcf", &items, &problem));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].etag, written.etag);  // the etag given before the rename holds after it
+
+  // What a sync killed before its commit leaves goes at the next one.
+  put(dir.path / ".pqd-BEN.vcf.pqdsync-tmp", "BEGIN:VCARD\r\n");
+  put(dir.path / ".other", "x");
+  vdir.removeLeftovers();
+  EXPECT_FALSE(fs::exists(dir.path / ".pqd-BEN.vcf.pqdsync-tmp"));
+  EXPECT_TRUE(fs::exists(dir.path / ".other"));
+}
+
 // The whole sync over real files: a property the organizer does not carry
 // survives a change from the organizer, and a second run reads no file.
 TEST(SyncVdir, ASyncOverFilesKeepsThePhonesProperties) {
