@@ -1,9 +1,10 @@
-// pqdtool's reader of the settings file; pqdinst has no message boxes, so
-// this half lives with the program proper.
+// The programs' reader of the settings file (pqdtool, pqdutil); pqdinst
+// reads its own choices and reports nothing, so this half lives with the
+// data layer, whose reports it uses.
 #include "frame/critical.h"
-#include "frame/messages.h"
 #include "frame/settings.h"
 #include "platform/dos.h"
+#include "store/report.h"
 
 void readSettings() {
   criticalErrorCode = -1;

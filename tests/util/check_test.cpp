@@ -1,0 +1,76 @@
+// pqdutil check on damaged data sets: each problem listed with its repair,
+// nothing changed without --repair, exactly those repairs made with it.
+#include "tests/util/util_fixture.h"
+
+namespace utiltest {
+namespace {
+
+using storetest::endRecord;
+using storetest::join;
+using storetest::markFile;
+using storetest::records;
+
+class CheckTest : public UtilTest {};
+
+TEST_F(CheckTest, ASoundDataSetHasNothingToSay) {
+  put("PQDTOOL.TEL", join({records({"ADAMS|1|", "BAKER|2|"}), endRecord()}));
+  put("PQDTOOL.TMK", markFile({1, 2}));
+  Outcome run = pqdutil({"check"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CheckTest, DamageIsListedThenRepairedExactlyOnce) {
+  struct Case {
+    std::string name;
+    std::function<void(CheckTest *)> damage;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"mark file missing",
+       [](CheckTest *t) { t->put("PQDTOOL.TEL", join({records({"ADAMS|1|", "BAKER|2|"}), endRecord()})); },
+       "PQDTOOL.TEL: the mark file is missing; make it from the data file"},
+      {"count beyond the records",
+       [](CheckTest *t) {
+         t->put("PQDTOOL.TEL", join({records({"ADAMS|1|", "BAKER|2|"}), endRecord()}));
+         t->put("PQDTOOL.TMK", markFile({1, 2, 3, 4}));
+       },
+       "PQDTOOL.TEL: the mark file does not agree with the data file; rebuild the index from the data file"},
+      {"end record missing",
+       [](CheckTest *t) {
+         t->put("PQDTOOL.MEM", records({"one", "two"}));
+         t->put("PQDTOOL.MMK", markFile({1, 2}));
+       },
+       "PQDTOOL.MEM: the end record is missing; write it again"},
+  };
+  for (const Case &c : cases) {
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directory(data);
+    c.damage(this);
+    const auto damaged = files(data);
+
+    // Reading a damaged set lists what the store recovers and mends nothing.
+    Outcome listed = pqdutil({"list"});
+    EXPECT_EQ(listed.code, 0) << c.name << ": " << listed.err;
+    EXPECT_EQ(lineCount(listed.out), 2) << c.name << ":\n" << listed.out;
+    EXPECT_EQ(files(data), damaged) << c.name << ": list changed a file";
+
+    Outcome found = pqdutil({"check"});
+    EXPECT_EQ(found.code, 4) << c.name << ": " << found.err;
+    EXPECT_NE(found.out.find(c.problem + "\n"), std::string::npos) << c.name << ":\n" << found.out;
+    EXPECT_EQ(files(data), damaged) << c.name << ": check without --repair changed a file";
+
+    Outcome repaired = pqdutil({"check", "--repair"});
+    EXPECT_EQ(repaired.code, 0) << c.name << ": " << repaired.err;
+    EXPECT_NE(repaired.out.find(c.problem + ": repaired\n"), std::string::npos) << c.name << ":\n" << repaired.out;
+    EXPECT_EQ(lineCount(repaired.out), lineCount(found.out)) << c.name << ": the repairs are the ones listed";
+
+    Outcome again = pqdutil({"check"});
+    EXPECT_EQ(again.code, 0) << c.name << ": " << again.out << again.err;
+    EXPECT_EQ(again.out, "") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace utiltest

@@ -1,0 +1,196 @@
+// pqdutil check: every data set of the directory loaded with the store's
+// own checks, each problem listed with the repair the store makes for it.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "comm/exchange_files.h"
+#include "schedule/calendar_file.h"
+#include "secret/secret_records.h"
+#include "store/file_names.h"
+#include "store/items.h"
+#include "store/modes.h"
+#include "util/command.h"
+#include "platform/dos.h"
+#include "util/util_common.h"
+
+namespace {
+
+constexpr const char *kCheckHelp =
+    "\nLoads every data set of the data directory (the telephone directory, the\n"
+    "business cards, the memos and the schedule, and the calendar; with --secret or\n"
+    "--password-file the secret area's too) with the checks pqdtool makes when it\n"
+    "opens them, and prints one line for each problem found with the repair that\n"
+    "mends it: an operation cut short by a crash, a record stored but not indexed,\n"
+    "a missing end record, a mark file that disagrees with its data file or is\n"
+    "missing, a secret file that does not carry the area's key.\n"
+    "\n"
+    "Nothing is changed unless --repair is given; then exactly the repairs listed\n"
+    "are made, each crash-safe as pqdtool makes them, and the line ends in\n"
+    "'repaired'.  --repair needs the data directory to itself (exit 3 while pqdtool\n"
+    "runs on it).\n"
+    "\n"
+    "Exit status: 0 no problem (or all repaired), 4 problems found and not\n"
+    "repaired, 1 a file could not be read or a repair failed.\n";
+
+struct CheckOptions {
+  bool repair = false;
+};
+CheckOptions checkOptions;
+
+struct Repair {
+  int bit;
+  const char *problem;
+  const char *repair;
+};
+constexpr Repair kRepairs[] = {
+    {kRepairMarkMissing, "the mark file is missing", "make it from the data file"},
+    {kRepairFinished, "an operation was cut short", "complete it"},
+    {kRepairAdopted, "a record stored just before a crash is not in the index", "index it"},
+    {kRepairRebuilt, "the mark file does not agree with the data file", "rebuild the index from the data file"},
+    {kRepairEndRecord, "the end record is missing", "write it again"},
+};
+
+std::string pairName(int mode, bool secret) {
+  if (mode == kModeCalendar) {
+    return dataSetPath(kFileCal);
+  }
+  if (secret) {
+    return kSecretDataFiles[mode - 1];
+  }
+  static const int kDataFiles[] = {kFileTel, kFileBsi, kFileMem, kFileSch};
+  return dataSetPath(kDataFiles[mode - 1]);
+}
+
+// The problems one load finds, as lines; -1 when the data set cannot be read.
+int checkMode(int mode, bool secret, bool repaired, std::string *lines, int *problems) {
+  const std::string name = pairName(mode, secret);
+  const int opened = openModeData(mode);
+  const std::string why = reportLine(takeReports());
+  if (opened != 0) {
+    utilFail(kExitFailed, "%s: cannot be read: %s; copy the data directory to a sound disk and check again",
+             name.c_str(), why.empty() ? "OPEN ERROR" : why.c_str());
+    return -1;
+  }
+  const int found = mode == kModeCalendar ? 0 : itemStore.repaired;
+  const int saved = closeModeData(mode, false);
+  takeReports();
+  if (saved != 0) {
+    return -1;
+  }
+  for (const Repair &r : kRepairs) {
+    if ((found & r.bit) != 0) {
+      *lines += name + ": " + r.problem + "; " + (repaired ? std::string(r.repair) + ": repaired" : r.repair) +
+                "\n";
+      ++*problems;
+    }
+  }
+  return 0;
+}
+
+bool dataFileExists(int mode, bool secret, const std::string &directory) {
+  return !findHostFile(directory, pairName(mode, secret)).empty();
+}
+
+// Every data set of the area the store's secret switch names.
+// With `repair`, only the data sets the first pass found problems in (in
+// `found`) are loaded again: loading the others would change nothing, or
+// remove an empty pair as leaving a mode does.
+int checkArea(bool secret, bool repair, const std::string &directory, std::string *lines, int *problems,
+              int *unrepaired, std::set<int> *found) {
+  const int last = secret ? kModeSchedule : kModeCalendar;
+  for (int mode = kModeTelephone; mode <= last; ++mode) {
+    const int id = (secret ? 10 : 0) + mode;
+    if (!dataFileExists(mode, secret, directory) || (repair && found->count(id) == 0)) {
+      continue;  // nothing stored: nothing to check, and loading would make the files
+    }
+    const int before = *problems;
+    if (checkMode(mode, secret, repair, lines, problems) != 0) {
+      return -1;
+    }
+    if (*problems > before) {
+      found->insert(id);
+    }
+  }
+  if (secret && checkSecretStamps() != 0) {
+    *lines += "PQD@SEC: a secret data file does not carry the area's key; register the password again in "
+              "pqdtool (the files are then kept aside as PQD@Snnn)\n";
+    ++*problems;
+    ++*unrepaired;
+  }
+  return 0;
+}
+
+int runCheck(const UtilOptions &options) {
+  const std::string directory = resolveDataDirectory(options);
+  if (directory.empty()) {
+    return kExitFailed;
+  }
+  DataLock lock;
+  if (checkOptions.repair) {
+    if (int held = lock.acquireForWriting(directory); held != kExitOk) {
+      return held;
+    }
+  }
+  if (int started = startDataLayer(directory); started != kExitOk) {
+    return started;
+  }
+  std::string lines;
+  int problems = 0;
+  int unrepaired = 0;
+  std::set<int> found;
+  {
+    // The first pass loads a private copy: what it finds is what a load
+    // would mend, and the user's files stay as they are.
+    DataSnapshot snapshot;
+    if (int taken = snapshot.take(directory); taken != kExitOk) {
+      return taken;
+    }
+    if (checkArea(false, false, directory, &lines, &problems, &unrepaired, &found) != 0) {
+      return kExitFailed;
+    }
+    if (options.secret) {
+      if (int opened = openSecretForUtil(options); opened != kExitOk) {
+        return opened;
+      }
+      if (checkArea(true, false, directory, &lines, &problems, &unrepaired, &found) != 0) {
+        return kExitFailed;
+      }
+      setSecretSwitch(0);
+    }
+  }
+  if (checkOptions.repair && problems > 0) {
+    // The same loads on the files themselves make the same repairs.
+    dosSetDataDirectory(directory.c_str());
+    lines.clear();
+    problems = 0;
+    unrepaired = 0;
+    if (checkArea(false, true, directory, &lines, &problems, &unrepaired, &found) != 0) {
+      return kExitFailed;
+    }
+    if (options.secret) {
+      if (int opened = openSecretForUtil(options); opened != kExitOk) {
+        return opened;
+      }
+      if (checkArea(true, true, directory, &lines, &problems, &unrepaired, &found) != 0) {
+        return kExitFailed;
+      }
+    }
+  }
+  std::fputs(lines.c_str(), stdout);
+  std::fflush(stdout);
+  const int left = checkOptions.repair ? unrepaired : problems;
+  return left > 0 ? kExitProblems : kExitOk;
+}
+
+void defineCheck(CLI::App *app) {
+  app->footer(kCheckHelp);
+  app->add_flag("--repair", checkOptions.repair, "make the repairs listed (crash-safe)");
+}
+
+}  // namespace
+
+extern const UtilCommand kCheckCommand = {"check", "check every data set and list (or --repair) its problems",
+                                          defineCheck, runCheck};

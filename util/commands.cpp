@@ -1,0 +1,12 @@
+// Every subcommand of pqdutil, one line each: a new one is a file
+// cmd_<name>.cpp defining its UtilCommand, and a line here.
+#include "util/command.h"
+
+extern const UtilCommand kListCommand;
+extern const UtilCommand kCheckCommand;
+
+const UtilCommand *const kUtilCommands[] = {
+    &kListCommand,
+    &kCheckCommand,
+};
+const int kUtilCommandCount = static_cast<int>(sizeof kUtilCommands / sizeof kUtilCommands[0]);

@@ -1,0 +1,102 @@
+// What pqdutil's subcommands share: the one-line errors, the data layer's
+// reports, the data directory and its snapshot, the secret area's password,
+// the modes by name and the organizer's text as UTF-8.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/command.h"
+
+// "pqdutil: " and the text on standard error, one line; returns `code`.
+int utilFail(int code, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// --- The data layer's reports -------------------------------------------------
+
+// The data layer's events are kept, not shown: the subcommand names the
+// file it was working on and says what happened (reportLine).
+void installUtilReporting();
+// The events since the last take; cleared by it.
+struct UtilReports {
+  int count = 0;
+  int firstKind = -1;
+  int firstDosError = 0;
+};
+UtilReports takeReports();
+// "READ ERROR (DOS error 30)" for the first event, or "" when none came.
+std::string reportLine(const UtilReports &reports);
+
+// --- The data directory -------------------------------------------------------
+
+// The data directory of the options as an absolute host path, checked to be
+// a directory; "" with the error line written.
+std::string resolveDataDirectory(const UtilOptions &options);
+// The data directory for the data layer: the DOS root, the critical-error
+// handler, PQD@SYS read, the work areas, the reports.  kExitOk or a failure
+// (written).
+int startDataLayer(const std::string &directory);
+
+// Every file that belongs to the data set in a directory: the nine data and
+// mark files and the title file of the base name, PQD@SYS, the secret
+// area's eight.  Upper-case DOS names.
+std::vector<std::string> dataSetFileNames();
+// The host file in `directory` that a DOS name stands for (found whatever
+// its case), or "" when there is none.
+std::string findHostFile(const std::string &directory, const std::string &dosName);
+
+// A private copy of the data set's files, so that reading never writes the
+// user's files (the store finishes and mends what it loads) and sees one
+// consistent state even while pqdtool writes.  The data layer then works on
+// the copy; the destructor removes it.
+class DataSnapshot {
+ public:
+  DataSnapshot() = default;
+  ~DataSnapshot();
+  DataSnapshot(const DataSnapshot &) = delete;
+  DataSnapshot &operator=(const DataSnapshot &) = delete;
+  // Copies the files and makes the copy the data layer's directory.
+  // kExitOk, or a failure (written).
+  int take(const std::string &directory);
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The run lock of a data directory for a writing command, given back by
+// the destructor.
+class DataLock {
+ public:
+  DataLock() = default;
+  ~DataLock();
+  DataLock(const DataLock &) = delete;
+  DataLock &operator=(const DataLock &) = delete;
+  // kExitOk, kExitInUse (naming the holder) or kExitFailed (written).
+  int acquireForWriting(const std::string &directory);
+
+ private:
+  bool held_ = false;
+};
+
+// --- The secret area ------------------------------------------------------------
+
+// Asks for the password on the terminal without echo, or reads it from the
+// --password-file (refused when others may read it), checks it against
+// PQD@SYS and opens the secret area for the store.  Asked once: a second
+// call opens the area again with what the first found.  kExitOk or a failure.
+int openSecretForUtil(const UtilOptions &options);
+
+// --- Modes and text ---------------------------------------------------------------
+
+// "telephone", "card", "memo", "schedule", "calendar": the ModeId, or 0.
+int modeByName(const std::string &name);
+const char *modeName(int mode);
+// The names for a usage text: "telephone, card, memo, schedule, calendar".
+const char *modeNameList();
+
+// The organizer's bytes as UTF-8, for a TAB-separated field: a line break,
+// TAB or backslash written as \n, \t, \\.
+void appendFieldText(std::string *out, const uint8_t *text, int length);
+// UTF-8 typed by the user into the organizer's set; false when a character
+// has no organizer code.
+bool organizerFromUtf8(const std::string &utf8, std::string *out);
