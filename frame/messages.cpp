@@ -20,6 +20,7 @@ const char *const kFatalTexts[] = {
     "Change BUFFERS and FILES values in CONFIG.SYS file.",
     "OPEN ERROR !",
     "WRITE PROTECT ERROR !",
+    "DATA IN USE !",
 };
 
 const char *const kErrorBoxTexts[] = {
@@ -34,6 +35,7 @@ const char *const kErrorBoxTexts[] = {
     "Invalid drive or file name.",
     "CALENDAR FULL !!",
     "PRINT ERROR !!",
+    "DATA IN USE !!",
 };
 
 constexpr int kCursorSlot = 1;

@@ -11,6 +11,7 @@
 #include "frame/messages.h"
 #include "frame/settings.h"
 #include "platform/console.h"
+#include "platform/data_lock.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -62,6 +63,20 @@ void testFileHandles() {
   }
 }
 
+// Another pqdtool (or a pqdutil that writes) works on this data directory:
+// the box says so and the program ends before it opens a file.  A
+// directory where no lock file can be made is left to the checks below.
+void refuseDataInUse() {
+  constexpr int kDataInUseBox = 11;
+  constexpr int kDataInUseExit = 6;
+  int holder = 0;
+  if (dataLockTakeRun(dosDataDirectory(), &holder) != 1) {
+    return;
+  }
+  showErrorBox(kDataInUseBox);
+  fatalExit(kDataInUseExit);
+}
+
 void startUp() {
   input.mousePosition = {300, 200};
   copyVectorsOut(0x0B, 2, frameState.serialVectorCopy);
@@ -75,6 +90,7 @@ void startUp() {
   }
   showTitleBox();
   hostPresent();
+  refuseDataInUse();
   testFileHandles();
   setScreenGeometry();
   installScreenFont();

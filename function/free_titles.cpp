@@ -8,6 +8,7 @@
 #include "frame/critical.h"
 #include "frame/frame_state.h"
 #include "frame/messages.h"
+#include "platform/data_lock.h"
 #include "store/file_names.h"
 #include "function/function_internal.h"
 #include "function/function_menu.h"
@@ -88,6 +89,7 @@ int readRecord(int handle, int mode, uint8_t *record) {
 // there yet; *created tells which.  One that exists but cannot be opened is
 // left alone, so the other mode's titles in it survive.  The DOS error.
 int openOrCreateTitleFile(int *handle, bool *created) {
+  const DataWriteScope writing;
   *created = false;
   criticalErrorCode = -1;
   int error = dosOpen(titleFilePath(), kDosReadWrite, handle);
@@ -172,6 +174,7 @@ bool writeAt(int handle, int32_t offset, const uint8_t *bytes, uint16_t count) {
 
 // The mode's record into the title file; failures are reported.
 void writeTitleRecord(int mode, const uint8_t *record) {
+  const DataWriteScope writing;
   int handle = -1;
   bool created = false;
   const int error = openOrCreateTitleFile(&handle, &created);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,18 @@ int lockRetrying(int fd, int operation) {
   return result;
 }
 
+// A lock taken on a file that its holder removed in the meantime locks
+// nothing: the name must still lead to the file locked.
+bool stillNamed(int fd, const std::string &directory, const char *name) {
+  struct stat opened {};
+  struct stat named {};
+  const std::string path = directory + "/" + name;
+  return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+void releaseAtExit() { dataLockReleaseRun(); }
+
 int readHolder(int fd) {
   char text[32] = {};
   const ssize_t got = pread(fd, text, sizeof text - 1, 0);
@@ -58,37 +71,52 @@ void writeHolder(int fd) {
 int dataLockTakeRun(const char *hostDirectory, int *holder) {
   *holder = 0;
   dataLockReleaseRun();
-  const int fd = openLockFile(hostDirectory, kRunLockName, true);
-  if (fd < 0) {
-    return -1;
-  }
-  if (lockRetrying(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    if (error == EWOULDBLOCK) {
-      *holder = readHolder(fd);
-      close(fd);
-      return 1;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int fd = openLockFile(hostDirectory, kRunLockName, true);
+    if (fd < 0) {
+      return -1;
     }
-    close(fd);
-    errno = error;
-    return -1;
+    if (lockRetrying(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EWOULDBLOCK) {
+        *holder = readHolder(fd);
+        close(fd);
+        return 1;
+      }
+      close(fd);
+      errno = error;
+      return -1;
+    }
+    if (!stillNamed(fd, hostDirectory, kRunLockName)) {
+      close(fd);  // the holder ended and removed it just now: a new one
+      continue;
+    }
+    writeHolder(fd);
+    locks.runFd = fd;
+    locks.directory = hostDirectory;
+    // Made now, so that a reader finds it before the first write.
+    locks.writeFd = openLockFile(locks.directory, kWriteLockName, true);
+    static bool registered = false;
+    if (!registered) {
+      registered = std::atexit(releaseAtExit) == 0;
+    }
+    return 0;
   }
-  writeHolder(fd);
-  locks.runFd = fd;
-  locks.directory = hostDirectory;
-  // Made now, so that a reader finds it before the first write.
-  locks.writeFd = openLockFile(locks.directory, kWriteLockName, true);
-  return 0;
+  errno = EAGAIN;
+  return -1;
 }
 
+// The holder removes both files as it gives the lock back (the write
+// lock's first, while it still holds the run lock), so a data directory
+// keeps no trace of a program that ended; one that was killed leaves them,
+// unlocked and harmless.
 void dataLockReleaseRun() {
   while (locks.writeDepth > 0) {
     dataLockEndWrite();
   }
   if (locks.runFd >= 0) {
-    if (ftruncate(locks.runFd, 0) != 0) {
-      // A stale process id only makes a later message less exact.
-    }
+    unlink((locks.directory + "/" + kWriteLockName).c_str());
+    unlink((locks.directory + "/" + kRunLockName).c_str());
     close(locks.runFd);  // closing gives the lock back
     locks.runFd = -1;
   }
@@ -124,16 +152,22 @@ void dataLockEndWrite() {
 
 int dataLockTakeShared(const char *hostDirectory) {
   dataLockReleaseShared();
-  const int fd = openLockFile(hostDirectory, kWriteLockName, false);
-  if (fd < 0) {
-    return -1;  // no writer has made it: none is at work
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int fd = openLockFile(hostDirectory, kWriteLockName, false);
+    if (fd < 0) {
+      return -1;  // no writer has made it: none is at work
+    }
+    if (lockRetrying(fd, LOCK_SH) != 0) {
+      close(fd);
+      return -1;
+    }
+    if (stillNamed(fd, hostDirectory, kWriteLockName)) {
+      locks.sharedFd = fd;
+      return 0;
+    }
+    close(fd);  // its writer ended while we waited: look again
   }
-  if (lockRetrying(fd, LOCK_SH) != 0) {
-    close(fd);
-    return -1;
-  }
-  locks.sharedFd = fd;
-  return 0;
+  return -1;
 }
 
 void dataLockReleaseShared() {

@@ -7,6 +7,8 @@
 //   PQD@WRT.LCK  taken exclusive around each write operation of the store,
 //                and shared by a reader while it copies the data set, so a
 //                reader never sees half an operation.
+// The holder of the run lock removes both when it gives it back (at the
+// latest when the process exits).
 #pragma once
 
 constexpr const char *kRunLockName = "PQD@RUN.LCK";
@@ -32,3 +34,11 @@ void dataLockEndWrite();
 // (the holder of the run lock makes it: without one no writer is at work).
 int dataLockTakeShared(const char *hostDirectory);
 void dataLockReleaseShared();
+
+// One write operation of the data set, from its start to its end.
+struct DataWriteScope {
+  DataWriteScope() { dataLockBeginWrite(); }
+  ~DataWriteScope() { dataLockEndWrite(); }
+  DataWriteScope(const DataWriteScope &) = delete;
+  DataWriteScope &operator=(const DataWriteScope &) = delete;
+};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/critical.h"
+#include "platform/data_lock.h"
 #include "platform/dos.h"
 #include "schedule/dates.h"
 
@@ -208,6 +209,7 @@ int setCalendarPath(const char *path) {
 }
 
 int openCalendarFile() {
+  const DataWriteScope writing;
   closeHandle(&calendarFile.handle);
   calendarFile.count = 0;
   calendarFile.usable = 0;
@@ -275,6 +277,7 @@ void closeCalendarFile() {
 }
 
 int writeCalendarFile() {
+  const DataWriteScope writing;
   if (calendarFile.usable == 0) {
     // Nothing was read: writing would replace the user's file with nothing.
     closeHandle(&calendarFile.handle);
@@ -433,6 +436,7 @@ void clearMonthHighlights(int year, int month) {
 }
 
 int clearHighlightsThrough(int year, int month) {
+  const DataWriteScope writing;
   if (calendarFile.usable == 0) {
     return -1;
   }

@@ -4,6 +4,7 @@
 // store's loader can always make whole.
 #include <cstring>
 
+#include "platform/data_lock.h"
 #include "store/file_names.h"
 #include "schedule/schedule_items.h"
 #include "store/items.h"
@@ -60,6 +61,7 @@ void rewriteAfterShortWrite(int result) {
 }  // namespace
 
 int insertScheduleItem(ItemBuffer *text, LineLengths *lines, const ScheduleItem &item, int *position) {
+  const DataWriteScope writing;
   const int count = itemStore.itemCount;
   if (count >= kScheduleItemLimit) {
     reportMessage(kReportDataFull);
@@ -95,6 +97,7 @@ int insertScheduleItem(ItemBuffer *text, LineLengths *lines, const ScheduleItem 
 }
 
 int updateScheduleItem(ItemBuffer *text, LineLengths *lines, const ScheduleItem &item, int *position) {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return refuseUnloaded();
   }
@@ -155,6 +158,7 @@ int updateScheduleItem(ItemBuffer *text, LineLengths *lines, const ScheduleItem 
 int deleteScheduleItem(int keyIndex) { return deleteItem(keyIndex); }
 
 int deleteUnmarkedScheduleItems(const Date &endDate) {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return refuseUnloaded();
   }

@@ -7,6 +7,7 @@
 
 #include "frame/critical.h"
 #include "frame/settings.h"
+#include "platform/data_lock.h"
 #include "platform/dos.h"
 #include "secret/secret_records.h"
 #include "store/itemtext.h"
@@ -185,6 +186,7 @@ int readPasswordRecord() {
 }
 
 int writePasswordRecord(const uint8_t *password, int length) {
+  const DataWriteScope writing;
   if (length < 1 || length > kPasswordLimit || !sodiumReady()) {
     return -1;
   }
@@ -224,6 +226,7 @@ int writePasswordRecord(const uint8_t *password, int length) {
 }
 
 int matchPassword(const uint8_t *password, int length) {
+  const DataWriteScope writing;
   if (secretState.registered == 0 || length < 1 || !sodiumReady()) {
     return 0;
   }

@@ -6,6 +6,7 @@
 
 #include "frame/critical.h"
 #include "frame/settings.h"
+#include "platform/data_lock.h"
 #include "platform/dos.h"
 #include "secret/secret_records.h"
 #include "store/items.h"
@@ -92,6 +93,7 @@ void makeSecretFilesOwnerOnly() {
 }
 
 int deleteSecretFiles() {
+  const DataWriteScope writing;
   bool holding = false;
   for (int mode = 0; mode < kSecretModes && !holding; ++mode) {
     holding = holdsItems(kSecretDataFiles[mode]);

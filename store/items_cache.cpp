@@ -5,6 +5,7 @@
 // from the disk only for records memory does not hold.
 #include <cstring>
 
+#include "platform/data_lock.h"
 #include "store/work_areas.h"
 #include "store/items_internal.h"
 
@@ -149,6 +150,7 @@ int storeWriteRecord(const void *source, int recordIndex, int count) {
 }
 
 int writeItem(const void *source, int recordIndex, int count) {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
@@ -161,6 +163,7 @@ void storeMakeEndRecord(uint8_t *plain) {
 }
 
 int writeEndRecord(int recordIndex) {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
@@ -170,6 +173,7 @@ int writeEndRecord(int recordIndex) {
 }
 
 int appendRecord(const uint8_t *record) {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }

@@ -3,6 +3,7 @@
 // 1 .. N hold exactly the N items and the end record follows.
 #include <cstring>
 
+#include "platform/data_lock.h"
 #include "store/work_areas.h"
 #include "store/items_internal.h"
 
@@ -104,6 +105,7 @@ int storeCompactRecords(int handle) {
 }
 
 int compactDataFile(int handle) {
+  const DataWriteScope writing;
   int result = storeCompactRecords(handle);
   if (handle == itemStore.dataHandle) {
     // The store's own handle is the one closed (saveStore opens it again).

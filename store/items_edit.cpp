@@ -4,6 +4,7 @@
 // operation that was running, and never shows an item twice.
 #include <cstring>
 
+#include "platform/data_lock.h"
 #include "store/report.h"
 #include "store/work_areas.h"
 #include "store/items_internal.h"
@@ -28,6 +29,7 @@ namespace {
 
 // position -1: the item's place in the order.
 int appendItemWhere(const ItemBuffer *item, int mark, int limit, int position) {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
@@ -72,6 +74,7 @@ int appendItemWhere(const ItemBuffer *item, int mark, int limit, int position) {
 }
 
 int updateItemWhere(const ItemBuffer *item, int mark, int position, bool keepPlace) {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
@@ -152,6 +155,7 @@ int rewriteItem(const ItemBuffer *item, int mark, int position) {
 }
 
 int deleteItem(int position) {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
@@ -225,6 +229,7 @@ int deleteItem(int position) {
 }
 
 int deleteUnmarkedItems() {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
@@ -253,6 +258,7 @@ int deleteUnmarkedItems() {
 }
 
 int compactAndReload() {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }

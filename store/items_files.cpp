@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/critical.h"
+#include "platform/data_lock.h"
 #include "platform/dos.h"
 #include "platform/vectors.h"
 #include "store/items_internal.h"
@@ -108,6 +109,7 @@ int commitFile(int handle) {
 }
 
 void closePair(const char *dataPath, const char *markPath) {
+  const DataWriteScope writing;
   storeCloseHandle(&itemStore.dataHandle);
   storeCloseHandle(&itemStore.markHandle);
   if (itemStore.usable != 0) {
@@ -134,6 +136,7 @@ void closePair(const char *dataPath, const char *markPath) {
 }  // namespace
 
 int loadStore() {
+  const DataWriteScope writing;
   ItemStore &store = itemStore;
   // A pair still open from before would lose its handles here.
   storeCloseHandle(&store.dataHandle);
@@ -231,6 +234,7 @@ int storeSyncFront() {
 }
 
 int writeIndexFile() {
+  const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
@@ -240,6 +244,7 @@ int writeIndexFile() {
 int writeScheduleIndexFile() { return writeIndexFile(); }
 
 int saveStore() {
+  const DataWriteScope writing;
   ItemStore &store = itemStore;
   // A store that was never loaded changed nothing on the disk.
   if (store.usable == 0 || store.itemCount == 0) {
@@ -292,6 +297,7 @@ void mapSingleFloppy(const char *path) {
 }
 
 int testWriteAccess() {
+  const DataWriteScope writing;
   static const char *const kTestNames[] = {"@dmmy",  "@dmmy0", "@dmmy1", "@dmmy2", "@dmmy3", "@dmmy4",
                                            "@dmmy5", "@dmmy6", "@dmmy7", "@dmmy8", "@dmmy9"};
   const char *path = itemStore.dataPath;
