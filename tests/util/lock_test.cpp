@@ -1,12 +1,6 @@
 // The data directory's lock both ways: pqdtool (headless, waiting in a
 // receive on a silent line) holds it while pqdutil tries, and a second
 // pqdtool meets "DATA IN USE !!" without opening a file.
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -20,53 +14,6 @@ using storetest::endRecord;
 using storetest::join;
 using storetest::markFile;
 using storetest::records;
-
-// A pseudo-terminal whose far end nobody speaks on: a line that stays silent.
-struct SilentLine {
-  int master = -1;
-  std::string path;
-  SilentLine() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
-      path = ptsname(master);
-    }
-  }
-  ~SilentLine() {
-    if (master >= 0) {
-      close(master);
-    }
-  }
-};
-
-// pqdtool run in the background on a script, in a process group of its own.
-struct Background {
-  pid_t pid = -1;
-  Background(const std::vector<std::string> &words, const std::string &output) {
-    pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      std::vector<char *> argv;
-      std::vector<std::string> copy = words;
-      for (std::string &w : copy) {
-        argv.push_back(w.data());
-      }
-      argv.push_back(nullptr);
-      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  void stop() {
-    if (pid > 0) {
-      kill(-pid, SIGKILL);  // the group: timeout and pqdtool under it
-      waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-  }
-  ~Background() { stop(); }
-};
 
 class LockTest : public UtilTest {
  public:
@@ -105,7 +52,10 @@ TEST_F(LockTest, PqdtoolHoldsTheDirectoryWhilePqdutilTries) {
   SilentLine line;
   ASSERT_FALSE(line.path.empty());
   // TELEPHONE, IN, FUNCTION, DATA COMMUNICATION, RECEIVE: waits for a call.
-  Background pqdtool({"/usr/bin/timeout", "60", PQDTOOL_PATH, "--headless", "--script",
+  // Run as our own child, so that it is reaped as soon as it is stopped: a
+  // holder of the port left a zombie would keep its UUCP lock looking alive
+  // for the next test's line.
+  Background pqdtool({PQDTOOL_PATH, "--headless", "--script",
                       script("hold.txt", "key F1\nkey F2\nkey F6\ntype \"3\"\ntype \"2\"\n"), "--data",
                       data.string(), "--com1", line.path},
                      (root / "first.out").string());

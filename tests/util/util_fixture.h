@@ -2,7 +2,10 @@
 // set's bytes written from the file layout (the store tests' builders), and
 // pqdutil run as a user runs it, with its output and exit code.
 #pragma once
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +66,63 @@ inline void putKey(Bytes *mark, int index, int year, int month, int day, int sta
   k[10] = static_cast<uint8_t>(recordNumber & 0xFF);
   k[11] = static_cast<uint8_t>(recordNumber >> 8);
 }
+
+// A pseudo-terminal whose far end nobody speaks on: a line that stays silent.
+struct SilentLine {
+  int master = -1;
+  std::string path;
+  SilentLine() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+      path = ptsname(master);
+    }
+  }
+  ~SilentLine() {
+    if (master >= 0) {
+      close(master);
+    }
+  }
+};
+
+// A program run in the background, in a process group of its own, its
+// output (both streams) into a file.
+struct Background {
+  pid_t pid = -1;
+  Background(const std::vector<std::string> &words, const std::string &output) {
+    pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      std::vector<std::string> copy = words;
+      std::vector<char *> argv;
+      for (std::string &w : copy) {
+        argv.push_back(w.data());
+      }
+      argv.push_back(nullptr);
+      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  // Its exit code (-1 when it did not exit).
+  int wait() {
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) {
+      return -1;
+    }
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void stop() {
+    if (pid > 0) {
+      kill(-pid, SIGKILL);  // the group: a timeout and the program under it
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+  ~Background() { stop(); }
+};
 
 class UtilTest : public ::testing::Test {
  public:
