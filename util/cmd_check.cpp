@@ -25,7 +25,8 @@ constexpr const char *kCheckHelp =
     "opens them, and prints one line for each problem found with the repair that\n"
     "mends it: an operation cut short by a crash, a record stored but not indexed,\n"
     "a missing end record, a mark file that disagrees with its data file or is\n"
-    "missing, a secret file that does not carry the area's key.\n"
+    "missing, a secret file that does not carry the area's key (which only a new\n"
+    "registration in pqdtool puts aside).\n"
     "\n"
     "Nothing is changed unless --repair is given; then exactly the repairs listed\n"
     "are made, each crash-safe as pqdtool makes them, and the line ends in\n"
@@ -106,6 +107,21 @@ int checkArea(bool secret, bool repair, const std::string &directory, std::strin
     if (!dataFileExists(mode, secret, directory) || (repair && found->count(id) == 0)) {
       continue;  // nothing stored: nothing to check, and loading would make the files
     }
+    if (secret) {
+      // A pair that does not carry the area's key is refused by every load;
+      // pqdtool keeps it as it is, and so does check.
+      uint8_t stamp = 0;
+      const int stamped = readEndRecordStamp(kSecretDataFiles[mode - 1], kSecretMarkFiles[mode - 1], &stamp);
+      takeReports();
+      if (stamped == 1 && stamp != secretState.scrambleKey) {
+        *lines += std::string(kSecretDataFiles[mode - 1]) +
+                  ": does not carry the secret area's key, so pqdtool leaves it unread; register the password "
+                  "again in pqdtool to keep it aside as PQD@Snnn\n";
+        ++*problems;
+        ++*unrepaired;
+        continue;
+      }
+    }
     const int before = *problems;
     if (checkMode(mode, secret, repair, lines, problems) != 0) {
       return -1;
@@ -113,12 +129,6 @@ int checkArea(bool secret, bool repair, const std::string &directory, std::strin
     if (*problems > before) {
       found->insert(id);
     }
-  }
-  if (secret && checkSecretStamps() != 0) {
-    *lines += "PQD@SEC: a secret data file does not carry the area's key; register the password again in "
-              "pqdtool (the files are then kept aside as PQD@Snnn)\n";
-    ++*problems;
-    ++*unrepaired;
   }
   return 0;
 }
