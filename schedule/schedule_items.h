@@ -67,7 +67,9 @@ bool keyHasAlarm(const ScheduleKey &key);
 ScheduleKey makeScheduleKey(const ScheduleItem &item, int recordNumber);
 // An item's values from its key (alarm switch on when it has an alarm).
 ScheduleItem scheduleItemFromKey(const ScheduleKey &key, int keyIndex);
-// A key whose date exists inside the range: the loader keeps no other.
+// A key whose date exists inside the range and whose start, end and alarm
+// are each either missing (hour and minute 0xFF) or a time of the day, 00:00
+// to 23:59: the loader keeps no other.
 bool scheduleKeySound(const ScheduleKey &key);
 
 // --- Order and lookup ----------------------------------------------------
@@ -86,6 +88,12 @@ int findAlarmClash(const Date &date, int alarmHour, int alarmMinute, int own);
 // Where the item belongs (after every entry that compares equal), counting
 // only the entries other than `own`; -2 when its alarm clashes.
 int findScheduleInsertPosition(const ScheduleItem &item, int own);
+// The order of two key entries as the insert keeps it: +1 when b sorts
+// after a, -1 before, 0 equal.
+int compareScheduleKeys(const ScheduleKey &a, const ScheduleKey &b);
+// Puts `count` key entries in that order, equal ones keeping theirs; false
+// when they were in order already.
+bool sortScheduleKeys(uint8_t *keys, int count);
 
 // --- Storing and deleting --------------------------------------------------
 

@@ -75,4 +75,19 @@ ScheduleItem scheduleItemFromKey(const ScheduleKey &key, int keyIndex) {
   return item;
 }
 
-bool scheduleKeySound(const ScheduleKey &key) { return isValidDate(keyDate(key)); }
+namespace {
+
+// No time, or an hour of the day with its minute.
+bool timeSound(uint8_t hour, uint8_t minute) {
+  if (hour == kNoTime || minute == kNoTime) {
+    return hour == minute;
+  }
+  return hour <= 23 && minute <= 59;
+}
+
+}  // namespace
+
+bool scheduleKeySound(const ScheduleKey &key) {
+  return isValidDate(keyDate(key)) && timeSound(key.startHour, key.startMinute) &&
+         timeSound(key.endHour, key.endMinute) && timeSound(key.alarmHour, key.alarmMinute);
+}

@@ -1,6 +1,10 @@
 // The order of the key entries and the lookups over it.  The entries are few
 // (at most 2500 of 12 bytes, all in memory), so every lookup is a plain scan;
 // no record is read.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "schedule/schedule_items.h"
 #include "store/items.h"
 
@@ -115,6 +119,26 @@ int findScheduleInsertPosition(const ScheduleItem &item, int own) {
     ++position;
   }
   return position;
+}
+
+int compareScheduleKeys(const ScheduleKey &a, const ScheduleKey &b) {
+  int dates = sign(dateKey(keyDate(a)), dateKey(keyDate(b)));
+  return dates != 0 ? dates : compareTimes(keyTimes(a), keyTimes(b));
+}
+
+bool sortScheduleKeys(uint8_t *keys, int count) {
+  std::vector<ScheduleKey> entries(static_cast<size_t>(count > 0 ? count : 0));
+  if (entries.empty()) {
+    return false;
+  }
+  std::memcpy(entries.data(), keys, entries.size() * sizeof(ScheduleKey));
+  auto before = [](const ScheduleKey &a, const ScheduleKey &b) { return compareScheduleKeys(a, b) == 1; };
+  if (std::is_sorted(entries.begin(), entries.end(), before)) {
+    return false;
+  }
+  std::stable_sort(entries.begin(), entries.end(), before);
+  std::memcpy(keys, entries.data(), entries.size() * sizeof(ScheduleKey));
+  return true;
 }
 
 namespace {

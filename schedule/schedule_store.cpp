@@ -101,6 +101,9 @@ int updateScheduleItem(ItemBuffer *text, LineLengths *lines, const ScheduleItem 
   if (itemStore.usable == 0) {
     return refuseUnloaded();
   }
+  if (finishDelete() != 0) {
+    return -1;
+  }
   const int count = itemStore.itemCount;
   const int own = item.keyIndex;
   const int record = item.record;

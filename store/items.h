@@ -83,6 +83,7 @@ struct ItemStore {
   int16_t createdData = 0;   // this loadStore made the data file
   int16_t createdMark = 0;   // and the mark file
   int16_t repaired = 0;      // what loadStore found and mended (kRepair... bits)
+  int16_t movePending = 0;   // a delete left the last record out of its place
 };
 extern ItemStore itemStore;
 void resetItemStore();
@@ -94,6 +95,8 @@ constexpr int kRepairAdopted = 0x02;      // a record stored just before a crash
 constexpr int kRepairEndRecord = 0x04;    // the end record was written again
 constexpr int kRepairRebuilt = 0x08;      // the index was rebuilt from the data file
 constexpr int kRepairMarkMissing = 0x10;  // the data file had no mark file
+constexpr int kRepairCutRecord = 0x20;    // a record cut short by the file's end was made whole
+constexpr int kRepairGroupHeads = 0x40;   // business cards' group head flags were set from the texts
 
 // --- Setting up ---------------------------------------------------------
 
@@ -245,8 +248,14 @@ int appendItemAt(const ItemBuffer *item, int mark, int limit, int position);
 int rewriteItem(const ItemBuffer *item, int mark, int position);
 // Removes one item (any kind, the Schedule's too), moving the last record
 // into its slot so the data file stays dense; the group head flag is handed
-// on.  0, or -1 with nothing changed.
+// on.  0, or -1 with nothing changed.  The delete is done once the mark file
+// has forgotten the item: a failure of the writes after that one is not
+// shown, and the record move it may leave undone is made by the next
+// operation (finishDelete) or by the next load.
 int deleteItem(int position);
+// The record move a delete could not make: done before an operation that
+// writes where that record still lies.  0, or -1 after a reported failure.
+int finishDelete();
 // Keeps only the marked items, in their order, then compacts, saves and
 // loads the data set again.
 int deleteUnmarkedItems();

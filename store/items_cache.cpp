@@ -177,6 +177,9 @@ int appendRecord(const uint8_t *record) {
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
+  if (finishDelete() != 0) {
+    return -1;
+  }
   int count = itemStore.itemCount;
   if (writeEndRecord(count + 1) != 0) {
     return -1;  // behind the end record at N: nothing has changed

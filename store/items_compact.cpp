@@ -101,6 +101,9 @@ int storeCompactRecords(int handle) {
   int result = compact(handle);
   // The moves went past the cache.
   storeForgetPages();
+  if (result == 0 && handle == itemStore.dataHandle) {
+    itemStore.movePending = 0;
+  }
   return result;
 }
 

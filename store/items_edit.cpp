@@ -33,6 +33,9 @@ int appendItemWhere(const ItemBuffer *item, int mark, int limit, int position) {
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
+  if (finishDelete() != 0) {
+    return -1;
+  }
   int count = itemStore.itemCount;
   if (count >= limit || count >= itemStore.itemLimit) {
     reportMessage(kReportDataFull);
@@ -77,6 +80,9 @@ int updateItemWhere(const ItemBuffer *item, int mark, int position, bool keepPla
   const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
+  }
+  if (finishDelete() != 0) {
+    return -1;
   }
   int count = itemStore.itemCount;
   if (position < 0 || position >= count) {
@@ -154,6 +160,21 @@ int rewriteItem(const ItemBuffer *item, int mark, int position) {
   return updateItemWhere(item, mark, position, true);
 }
 
+int finishDelete() {
+  if (itemStore.movePending == 0) {
+    return 0;
+  }
+  return storeCompactRecords(itemStore.dataHandle);
+}
+
+// The delete's write order decides what a failure means.  The first write,
+// the mark file without the item, is the delete: until it is through
+// nothing has changed, and a failure there is shown and undone in memory.
+// Once it is through the disk no longer holds the item, and what follows
+// (the last record moved into the freed slot, the mark file naming it
+// there, the end record) only tidies the data file, which the save or the
+// next load finishes as well.  A failure there is no failure of the
+// delete: it stands and nothing is shown.
 int deleteItem(int position) {
   const DataWriteScope writing;
   if (itemStore.usable == 0) {
@@ -163,10 +184,19 @@ int deleteItem(int position) {
   if (position < 0 || position >= count) {
     return -1;
   }
+  if (finishDelete() != 0) {
+    return -1;
+  }
   int size = storeEntrySize();
   uint8_t removed[kScheduleKeySize];
   std::memcpy(removed, storeEntry(position), size);
   int record = recordNumber(position);
+  // The record that moves is read before anything is written: a read
+  // failure stops the delete with nothing changed.
+  uint8_t moved[kItemSize];
+  if (record != count && readItem(moved, count - 1, kItemSize) != 0) {
+    return -1;
+  }
   bool passHead = businessCards() && groupHeadFlag(position) != 0 && position + 1 < count &&
                   groupHeadFlag(position + 1) == 0;
   storeRemoveEntry(position, count);
@@ -187,44 +217,37 @@ int deleteItem(int position) {
     setGroupHeadFlag(position, 1);
   }
   itemStore.itemCount = static_cast<int16_t>(kept);
-  auto restore = [&] {
-    if (passHead) {
-      setGroupHeadFlag(position, 0);
-    }
-    storeInsertEntry(position, kept, removed);
-    itemStore.itemCount = static_cast<int16_t>(count);
-  };
   // The mark file forgets the item first, while the last record still has
   // its old number: from then on its slot is free, and loadStore finishes the
   // move if a crash comes before it is done.
   int written = writeIndexFile();
   if (written != 0) {
-    restore();
+    if (passHead) {
+      setGroupHeadFlag(position, 0);
+    }
+    storeInsertEntry(position, kept, removed);
+    itemStore.itemCount = static_cast<int16_t>(count);
     rewriteAfterShortWrite(written);
     return -1;
   }
+  ++itemStore.modifiedCount;
+  StoreQuiet quiet;
   if (last >= 0 && record != count) {
-    uint8_t moved[kItemSize];
-    uint8_t deleted[kItemSize];
-    bool read = readItem(deleted, record - 1, kItemSize) == 0 && readItem(moved, count - 1, kItemSize) == 0;
-    if (!read || writeItem(moved, record - 1, kItemSize) != 0) {
-      // The item stays after all: its record as it was (a short write may
-      // have put half the other one over it), and the mark file, which
-      // already forgot it, names it again.
-      if (read) {
-        writeItem(deleted, record - 1, kItemSize);
-      }
-      restore();
-      writeIndexFile();
-      return -1;
+    if (storeWriteRecord(moved, record - 1, kItemSize) != 0) {
+      // The last record stays where the mark file names it; the freed slot
+      // holds nothing anybody names.  The compaction makes the move once
+      // the disk takes it: at once, or before the next change of the data
+      // set, which would write where that record lies.
+      itemStore.movePending = 1;
+      storeCompactRecords(itemStore.dataHandle);
+      return 0;
     }
     setRecordNumber(last, record);
-    // From here on the item is gone; failures below have been shown, and
-    // the save (or loadStore after a crash) finishes what they left.
-    rewriteAfterShortWrite(writeIndexFile());
+    // Until this front is through, the mark file names the last record in
+    // its old slot, and every record write puts the front first.
+    writeIndexFile();
   }
   writeEndRecord(kept);
-  ++itemStore.modifiedCount;
   return 0;
 }
 

@@ -145,6 +145,7 @@ int loadStore() {
   store.usable = 0;
   store.createdData = store.createdMark = 0;
   store.repaired = 0;
+  store.movePending = 0;
   storeForgetPages();
   storeImageClear();
   mapSingleFloppy(store.dataPath);
@@ -193,7 +194,11 @@ int readIndexFile() { return itemStore.usable != 0 ? 0 : -1; }
 
 int readScheduleIndexFile() { return readIndexFile(); }
 
-int storeWriteIndex() {
+namespace {
+
+// The front; with `whole` the rest of the file's 30002 bytes as they were
+// read behind it.
+int writeFront(bool whole) {
   int count = itemStore.itemCount;
   int bytes = count * storeEntrySize();
   storeMarkImage[0] = static_cast<uint8_t>(count & 0xFF);
@@ -201,7 +206,7 @@ int storeWriteIndex() {
   std::memcpy(storeMarkImage + 2, storeEntry(0), bytes);
   // Past the new front the bytes go back to what they were before a failed
   // write changed them; behind that the file has not been touched.
-  int length = std::max(2 + bytes, markFront.unsure);
+  int length = std::max(whole ? kMarkFileSize : 2 + bytes, markFront.unsure);
   std::memcpy(storeMarkImage + 2 + bytes, markFront.saved + 2 + bytes, length - (2 + bytes));
   // One write, so that a process killed meanwhile leaves the old front or
   // the new one, never half of each.
@@ -223,6 +228,12 @@ int storeWriteIndex() {
   }
   return result;
 }
+
+}  // namespace
+
+int storeWriteIndex() { return writeFront(false); }
+
+int storeWriteWholeIndex() { return writeFront(true); }
 
 int storeSyncFront() {
   int bytes = itemStore.itemCount * storeEntrySize();
@@ -254,7 +265,7 @@ int saveStore() {
   // A front that failed before goes first: until it is written the end
   // record's slot may still be named in the mark file.  When it fails again
   // (shown once), the rest waits for the next save.
-  if (storeSyncFront() != 0) {
+  if (storeSyncFront() != 0 || finishDelete() != 0) {
     return -1;
   }
   int result = writeEndRecord(store.itemCount);

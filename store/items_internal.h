@@ -17,6 +17,17 @@ int storeWriteAt(int handle, uint32_t offset, const void *buffer, int count);
 // The same write for putting back what a reported failure changed: a
 // second message for one failure would tell the user nothing new.  0 or -1.
 int storeWriteSilently(int handle, uint32_t offset, const void *buffer, int count);
+// While above 0 the store's failures are not reported: the writes that only
+// finish an operation the disk already holds (the rest of a delete once the
+// mark file has forgotten the item) fail without telling the user that the
+// operation failed, since it did not.
+extern int storeQuietDepth;
+struct StoreQuiet {
+  StoreQuiet() { ++storeQuietDepth; }
+  ~StoreQuiet() { --storeQuietDepth; }
+  StoreQuiet(const StoreQuiet &) = delete;
+  StoreQuiet &operator=(const StoreQuiet &) = delete;
+};
 // Files the store opens itself: 0, or the DOS error (not yet reported).
 int storeOpenReadWrite(const char *path, int *handle);
 void storeCloseHandle(int *handle);
@@ -67,6 +78,9 @@ int storeRefreshGroupHead(int position);
 // The mark file image: the count and the index as one write.
 extern uint8_t storeMarkImage[kMarkFileSize];
 int storeWriteIndex();
+// The front and the rest of the mark file's 30002 bytes (zeros where the
+// file held nothing), for a mark file that was cut short.
+int storeWriteWholeIndex();
 // Writes the front when the file does not say what memory says (a write of
 // it failed since): until then a slot that memory takes for free may still
 // be named there.  0 in step, or the result of storeWriteIndex.

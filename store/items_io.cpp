@@ -5,22 +5,34 @@
 #include "store/items_internal.h"
 #include "store/report.h"
 
+int storeQuietDepth = 0;
+
+namespace {
+
+void report(int error, int kind) {
+  if (storeQuietDepth == 0) {
+    reportDiskError(error, kind);
+  }
+}
+
+}  // namespace
+
 int storeCheck(int error, int kind) {
   if (error != kDosOk) {
-    reportDiskError(error, kind);
+    report(error, kind);
     return -1;
   }
   if (criticalErrorCode == -1) {
     return 0;
   }
   if (criticalErrorCode == kCriticalWriteProtect) {
-    reportDiskError(0, kind);
+    report(0, kind);
     return -1;
   }
   // A drive that was not ready: after the ignore DOS says the transfer
   // worked, but nothing reached the disk.  Taking that as success would let
   // an item look stored that is not.
-  reportDiskError(kDosNotReady, kind);
+  report(kDosNotReady, kind);
   return -1;
 }
 
@@ -59,7 +71,7 @@ int storeWriteAt(int handle, uint32_t offset, const void *buffer, int count) {
     return -1;
   }
   if (written < count) {
-    reportDiskError(-1, kDiskWrite);
+    report(-1, kDiskWrite);
     return -2;
   }
   return 0;

@@ -10,10 +10,14 @@
 //   a compaction leaves when it is cut short: the compaction is finished.
 // - A record where the end record belongs, followed by an end record, is
 //   what an append cut short leaves (it writes its end record first): it is
-//   indexed, unless it is a copy of an indexed record (a delete cut short)
-//   or empty.  The Schedule cannot place it without its key and drops it.
-//   Records there without an end record after them mean the files do not
-//   belong together: they are reported and indexed too.
+//   indexed (without a mark; a schedule item, whose key is lost, under 1
+//   January 1901), unless it is a copy of an indexed record (a delete cut
+//   short) or empty.  Records there without an end record after them mean the files
+//   do not belong together: they are reported and indexed too.
+// - A record cut short by the end of the file whose text and text end are
+//   whole is made whole again (zeros after the text end), not dropped.
+// - Business cards get their group head flags from the texts, and Schedule
+//   keys out of the Schedule's order are put back in order (reported).
 // - The end record is written where it belongs when it is not there.
 #include <algorithm>
 #include <cstring>
@@ -24,6 +28,7 @@
 #include "frame/critical.h"
 #include "platform/dos.h"
 #include "schedule/dates.h"
+#include "schedule/schedule_items.h"
 #include "store/items_internal.h"
 #include "store/report.h"
 #include "store/work_areas.h"
@@ -71,8 +76,13 @@ int firstEndRecord(const Records &records, int from) {
 }
 
 // A Schedule key whose date cannot exist would send the modes that show it
-// (month grids, day lists) past their tables.
-bool scheduleDateSound(const uint8_t *key) { return isValidDate(key[0] + kYearBase, key[1], key[2]); }
+// (month grids, day lists) past their tables; one whose times cannot exist
+// would show as "30:00".
+bool scheduleDateSound(const uint8_t *key) {
+  ScheduleKey entry;
+  std::memcpy(&entry, key, sizeof entry);
+  return scheduleKeySound(entry);
+}
 
 bool numbersSound(int count, int highest) {
   std::vector<uint8_t> seen(static_cast<size_t>(highest) + 1, 0);
@@ -205,8 +215,91 @@ void rebuildScheduleKeys(const uint8_t *keys, int keyCount, int highest, int rec
   }
   keysOut.insert(keysOut.end(), kept.begin(), kept.end());
   std::memset(storeAreas.indexArea, 0, kIndexAreaSize);
-  std::memcpy(storeAreas.indexArea, keysOut.data(), keysOut.size());
+  if (!keysOut.empty()) {
+    std::memcpy(storeAreas.indexArea, keysOut.data(), keysOut.size());
+  }
   itemStore.itemCount = static_cast<int16_t>(keysOut.size() / kScheduleKeySize);
+}
+
+// A schedule record that an insert cut short left where the end record
+// belongs (record number `number`) has no key: it goes to 1 January 1901,
+// where the records of a rebuilt index go, after the items of that day.
+void adoptScheduleRecord(int number) {
+  int count = itemStore.itemCount;
+  ScheduleKey key;
+  key.recordLow = static_cast<uint8_t>(number & 0xFF);
+  key.recordHigh = static_cast<uint8_t>(number >> 8);
+  int position = 0;
+  while (position < count && compareScheduleKeys(scheduleKeyAt(position), key) != -1) {
+    ++position;
+  }
+  storeInsertEntry(position, count, reinterpret_cast<const uint8_t *>(&key));
+  itemStore.itemCount = static_cast<int16_t>(count + 1);
+}
+
+// The group head flags follow from the texts in display order.  True when
+// one was wrong.
+bool mendGroupHeads(const Records &records) {
+  int count = itemStore.itemCount;
+  std::vector<IndexWord> before(static_cast<size_t>(count));
+  for (int p = 0; p < count; ++p) {
+    before[p] = indexWord(p);
+  }
+  setGroupHeadsFrom(records);
+  for (int p = 0; p < count; ++p) {
+    if (indexWord(p) != before[p]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A data file cut inside a record: when the record's text and its text end
+// are there, the rest is the zeros behind them, and the record is written
+// whole again (its bytes as they are, the zeros behind).  Only a record
+// before any end record counts: bytes behind the end record mean nothing.
+// The new size of the data file, or -1 after a failure.
+int64_t mendCutRecord(uint32_t dataSize) {
+  const int whole = static_cast<int>(dataSize / kItemSize);
+  const int present = static_cast<int>(dataSize % kItemSize);
+  if (present == 0 || whole >= kMaxRecordNumber) {
+    return dataSize;
+  }
+  uint8_t raw[kItemSize];
+  int got = 0;
+  if (storeReadRaw(itemStore.dataHandle, whole, raw, &got) != 0) {
+    return -1;
+  }
+  const bool secret = itemStore.secretSwitch != 0;
+  // Zeros as they lie on the disk: scrambled, each is the key, the last
+  // byte is not scrambled.
+  std::memset(raw + present, secret ? itemStore.scrambleKey : 0, kItemSize - present);
+  raw[kItemSize - 1] = 0;
+  uint8_t plain[kItemSize];
+  std::memcpy(plain, raw, kItemSize);
+  storeToPlain(plain);
+  int length = textLength(plain, 0);
+  if (length == 0 || length >= present) {
+    return dataSize;  // no text, or its end is missing
+  }
+  for (int i = length + 1; i < present; ++i) {
+    if (plain[i] != 0) {
+      return dataSize;
+    }
+  }
+  Records before;
+  if (readRecords(std::min(whole, itemStore.itemLimit + kSpareSlots), &before) != 0) {
+    return -1;
+  }
+  if (firstEndRecord(before, 0) < before.count) {
+    return dataSize;
+  }
+  if (storeWriteRaw(itemStore.dataHandle, whole, raw) != 0) {
+    return -1;
+  }
+  storeForgetPages();
+  itemStore.repaired |= kRepairCutRecord;
+  return static_cast<int64_t>(whole + 1) * kItemSize;
 }
 
 int writeEndRecordRaw(int slot) {
@@ -229,6 +322,11 @@ int commit(int handle) {
 
 int storeLoadIndex(int markBytes, uint32_t dataSize) {
   ItemStore &store = itemStore;
+  const int64_t mended = mendCutRecord(dataSize);
+  if (mended < 0) {
+    return -1;
+  }
+  dataSize = static_cast<uint32_t>(mended);
   const int size = storeEntrySize();
   const int limit = store.itemLimit;
   const int dataRecords = static_cast<int>(std::min<uint32_t>(dataSize / kItemSize, kMaxRecordNumber));
@@ -348,15 +446,23 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     }
     if (endFollows) {
       // An append cut short: its end record is written before the item.
-      // The Schedule has no key for the item and lets it go.
-      if (store.kind != kStoreSchedule) {
+      if (store.kind == kStoreSchedule) {
+        bool copy = false;
+        for (int p = 0; p < count && !copy; ++p) {
+          copy = std::memcmp(records.plainAt(recordNumber(p) - 1), records.plainAt(count), kItemSize) == 0;
+        }
+        if (!copy && textLength(records.plainAt(count), 0) > 0) {
+          adoptScheduleRecord(count + 1);
+          store.repaired |= kRepairAdopted;
+        }
+      } else {
         int adopted = adoptRecords(count, count + 1, records);
         if (adopted < 0) {
           return -1;
         }
         store.repaired |= adopted > 0 ? kRepairAdopted : 0;
       }
-    } else {
+    } else if (!endFollows) {
       // Records the mark file does not know, and no end record after them:
       // the two files do not belong together.  They are indexed, not lost.
       box = kReportReadError;
@@ -387,8 +493,30 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
       return -1;
     }
   }
+  if (store.kind == kStoreSchedule && sortScheduleKeys(storeAreas.indexArea, count)) {
+    // Out of order, the items of a date would not be found where the day
+    // list and the search look for them.
+    box = box >= 0 ? box : kReportReadError;
+    store.repaired |= kRepairRebuilt;
+  }
+  if (store.kind == kStoreBusinessCards && count > 0) {
+    // Read again: the repairs above may have moved records.
+    int slots = 0;
+    for (int p = 0; p < count; ++p) {
+      slots = std::max(slots, recordNumber(p));
+    }
+    Records current;
+    if (readRecords(slots, &current) != 0) {
+      return -1;
+    }
+    if (mendGroupHeads(current)) {
+      store.repaired |= kRepairGroupHeads;
+    }
+  }
   if (store.repaired != 0) {
-    if (storeWriteIndex() != 0 || commit(store.dataHandle) != 0 || commit(store.markHandle) != 0) {
+    // A mark file that was cut short is written whole, as a new one is.
+    int front = markBytes < kMarkFileSize ? storeWriteWholeIndex() : storeWriteIndex();
+    if (front != 0 || commit(store.dataHandle) != 0 || commit(store.markHandle) != 0) {
       return -1;
     }
   }

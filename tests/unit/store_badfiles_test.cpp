@@ -24,6 +24,13 @@ struct BadPair {
 
 Bytes front(const Bytes &mark, size_t bytes) { return Bytes(mark.begin(), mark.begin() + bytes); }
 
+// A schedule mark file with the times of one key (bytes 3 to 8: start hour
+// and minute, end hour and minute, alarm hour and minute) set.
+Bytes timed(Bytes mark, int index, std::initializer_list<uint8_t> times) {
+  std::copy(times.begin(), times.end(), mark.begin() + 2 + 12 * index + 3);
+  return mark;
+}
+
 const char *dataName(int kind) { return kind == kStoreSchedule ? "PQDTOOL.SCH" : "PQDTOOL.TEL"; }
 const char *markName(int kind) { return kind == kStoreSchedule ? "PQDTOOL.SMK" : "PQDTOOL.TMK"; }
 
@@ -97,11 +104,55 @@ TEST_F(StoreTest, BadPairsLoadAndKeepEveryRecord) {
       {"schedule count above its limit", kStoreSchedule, join({records({"R1"}), endRecord()}),
        scheduleMark({{126, 1, 1, 1}}, 2501), {"R1"}, 3, kRepairRebuilt, std::nullopt,
        front(scheduleMark({{126, 1, 1, 1}}), 14)},
+      // Its key was lost with the mark file's write: the item is kept, as
+      // in the card modes, under 1 January 1901.
       {"schedule insert cut short", kStoreSchedule, join({records({"R1", "NEW"}), endRecord()}),
-       scheduleMark({{126, 1, 1, 1}}), {"R1"}, -1, kRepairEndRecord,
-       join({records({"R1"}), endRecord(), endRecord()}), front(scheduleMark({{126, 1, 1, 1}}), 14)},
+       scheduleMark({{126, 1, 1, 1}}), {"NEW", "R1"}, -1, kRepairAdopted,
+       join({records({"R1", "NEW"}), endRecord()}), front(scheduleMark({{1, 1, 1, 2}, {126, 1, 1, 1}}), 26)},
+      // Deleting R1 (record 1) moved R3 into its slot; the copy left where
+      // the end record belongs is no item.
+      {"schedule delete cut short before its end record", kStoreSchedule,
+       join({records({"R3", "R2", "R3"}), endRecord()}), scheduleMark({{126, 1, 2, 2}, {126, 1, 3, 1}}),
+       {"R2", "R3"}, -1, kRepairEndRecord, join({records({"R3", "R2"}), endRecord(), endRecord()}),
+       front(scheduleMark({{126, 1, 2, 2}, {126, 1, 3, 1}}), 26)},
   };
-  for (const BadPair &c : cases) {
+  const Bytes carl = record("CARL");
+  const Bytes fiveDays = scheduleMark({{126, 5, 1, 1}, {126, 5, 1, 2}, {126, 5, 1, 3}, {126, 5, 1, 4}, {126, 5, 1, 5}});
+  const BadPair checked[] = {
+      // The end of the file cut CARL's record after its text end: the zeros
+      // behind it are all that is missing.
+      {"data file cut after a record's text end", kStoreCards,
+       join({records({"A", "B"}), Bytes(carl.begin(), carl.begin() + 100)}), markFile({1, 2, 3}),
+       {"A", "B", "CARL"}, -1, kRepairCutRecord | kRepairEndRecord, join({records({"A", "B", "CARL"}), endRecord()}),
+       front(markFile({1, 2, 3}), 8)},
+      {"business card group heads lost", kStoreBusinessCards, join({records({"X|B", "Y|A", "X|A"}), endRecord()}),
+       markFile({3, 1, 2}), {"X|A", "X|B", "Y|A"}, -1, kRepairGroupHeads, std::nullopt,
+       front(markFile({kHead | 3, 1, kHead | 2}), 8)},
+      {"business card group head where none belongs", kStoreBusinessCards,
+       join({records({"X|B", "Y|A", "X|A"}), endRecord()}), markFile({kHead | 3, kHead | 1, kMark | 2}),
+       {"X|A", "X|B", "Y|A"}, -1, kRepairGroupHeads, std::nullopt,
+       front(markFile({kHead | 3, 1, kMark | kHead | 2}), 8)},
+      {"schedule keys out of date order", kStoreSchedule, join({records({"R1", "R2", "R3"}), endRecord()}),
+       scheduleMark({{126, 5, 9, 1}, {126, 5, 3, 2}, {126, 5, 5, 3}}), {"R2", "R3", "R1"}, 3, kRepairRebuilt,
+       std::nullopt, front(scheduleMark({{126, 5, 3, 2}, {126, 5, 5, 3}, {126, 5, 9, 1}}), 38)},
+      {"schedule keys out of time order", kStoreSchedule, join({records({"R1", "R2"}), endRecord()}),
+       timed(timed(scheduleMark({{126, 5, 3, 1}, {126, 5, 3, 2}}), 0, {10, 0}), 1, {9, 30}), {"R2", "R1"}, 3,
+       kRepairRebuilt, std::nullopt,
+       front(timed(timed(scheduleMark({{126, 5, 3, 2}, {126, 5, 3, 1}}), 0, {9, 30}), 1, {10, 0}), 26)},
+      // Hour 30, minute 99, an end at 24:00 and a start hour without its
+      // minute: filed like a date that cannot exist.
+      {"schedule keys with impossible times", kStoreSchedule,
+       join({records({"R1", "R2", "R3", "R4", "R5"}), endRecord()}),
+       timed(timed(timed(timed(fiveDays, 0, {30, 0}), 1, {9, 99}), 2, {9, 0, 24, 0}), 3, {9, 0xFF}),
+       {"R1", "R2", "R3", "R4", "R5"}, 3, kRepairRebuilt, std::nullopt,
+       front(scheduleMark({{1, 1, 1, 1}, {1, 1, 1, 2}, {1, 1, 1, 3}, {1, 1, 1, 4}, {126, 5, 1, 5}}), 62)},
+      {"schedule alarm without its minute", kStoreSchedule, join({records({"R1", "R2"}), endRecord()}),
+       timed(scheduleMark({{126, 5, 1, 1}, {126, 5, 2, 2}}), 1, {9, 0, 0xFF, 0xFF, 8, 0xFF}), {"R2", "R1"}, 3,
+       kRepairRebuilt, std::nullopt, front(scheduleMark({{1, 1, 1, 2}, {126, 5, 1, 1}}), 26)},
+  };
+  std::vector<BadPair> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(checked), std::end(checked));
+  for (const BadPair &c : all) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(root / dataName(c.kind));
     std::filesystem::remove(root / markName(c.kind));
@@ -123,6 +174,7 @@ TEST_F(StoreTest, BadPairsLoadAndKeepEveryRecord) {
       EXPECT_EQ(get(dataName(c.kind)), *c.dataAfter);
     }
     EXPECT_EQ(front(get(markName(c.kind)), c.markFront.size()), c.markFront);
+    EXPECT_EQ(get(markName(c.kind)).size(), 30002u) << "a mark file is written at its full size";
     closeStore();
     // Loaded again, the mended pair needs nothing more.
     ASSERT_GE(open(c.kind, dataName(c.kind), markName(c.kind)), 0);
@@ -235,6 +287,32 @@ TEST_F(StoreTest, LoaderNeverReadsPastTheIndexForAHugeCount) {
       takeBoxes();
       closeStore();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys with no records to name: the data file missing, empty or shorter
+// than one record.  The pair is reported and loads empty (the sanitizer
+// build runs this too: no key is copied from nowhere).
+TEST_F(StoreTest, ScheduleKeysWithoutRecordsLoadEmpty) {
+  const std::optional<Bytes> dataFiles[] = {std::nullopt, Bytes(), Bytes(100, 'R')};
+  for (const std::optional<Bytes> &data : dataFiles) {
+    SCOPED_TRACE(data ? std::to_string(data->size()) + " bytes of data file" : "no data file");
+    std::filesystem::remove(root / "PQDTOOL.SCH");
+    if (data) {
+      put("PQDTOOL.SCH", *data);
+    }
+    put("PQDTOOL.SMK", scheduleMark({{126, 5, 3, 1}, {126, 5, 4, 2}}));
+    lastErrorBoxShown = -1;
+    takeBoxes();
+    ASSERT_GE(open(kStoreSchedule, "PQDTOOL.SCH", "PQDTOOL.SMK"), 0);
+    EXPECT_EQ(itemStore.itemCount, 0);
+    EXPECT_EQ(lastErrorBoxShown, 3);
+    EXPECT_EQ(takeBoxes(), 1);
+    closeStore();
   }
 }
 

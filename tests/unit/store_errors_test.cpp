@@ -182,17 +182,15 @@ TEST_P(StoreFaultTest, DeleteRemovesAllOrNothing) {
       reloadMatches(before);
       continue;
     }
+    // Done, though a late write may have failed: nothing says it failed,
+    // and the save finishes it.
     EXPECT_EQ(shown(), after);
-    if (shownBoxes == 0) {
-      reloadMatches(after);
-      break;
-    }
-    // Done, though a late write failed: the save finishes it.
-    sawFailure = true;
+    EXPECT_EQ(shownBoxes, 0);
     EXPECT_EQ(saveStore(), 0);
     reloadMatches(after);
   }
-  EXPECT_TRUE(sawFailure);
+  // The records are in memory: a read fails only where the delete is done.
+  EXPECT_TRUE(sawFailure || GetParam().operation == kDosOpRead);
 }
 
 TEST_P(StoreFaultTest, FailedSaveKeepsTheModeUsable) {

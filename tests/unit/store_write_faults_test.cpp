@@ -215,12 +215,19 @@ TEST_F(StoreWriteFaultTest, EveryFailingWriteKeepsTheStoredItems) {
         const std::vector<std::string> done = storedItems();
         closeStore();
         // An append whose record was written but not its entry is finished by
-        // the load, as after a crash, without the mark it was to have.
+        // the load, as after a crash, without the mark it was to have (and a
+        // schedule item, without its key, under 1 January 1901).
         std::vector<std::string> adopted = done;
         for (std::string &item : adopted) {
+          if (std::count(start.begin(), start.end(), item) != 0 || operation != kAppend) {
+            continue;
+          }
           size_t mark = item.find(" mark 1");
-          if (std::count(start.begin(), start.end(), item) == 0 && operation == kAppend && mark != std::string::npos) {
+          if (mark != std::string::npos) {
             item.replace(mark, 7, " mark 0");
+          }
+          if (area.kind == kStoreSchedule) {
+            item = item.substr(0, item.find(" mark ")) + " mark 0 01 01 01 ff ff ff ff ff ff";
           }
         }
         std::sort(adopted.begin(), adopted.end());
@@ -319,6 +326,68 @@ TEST_F(StoreWriteFaultTest, AFrontCutShortIsNotFinishedOverItems) {
     EXPECT_EQ(shown(), std::vector<std::string>{"XAVER"});
     EXPECT_NE(itemStore.repaired & kRepairRebuilt, 0);
     closeStore();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A delete whose writes fail: it fails as a whole (the message shown, the
+// item still there in memory and, once the disk is sound again, after the
+// save and a new load) or it stands with nothing shown and stays done.
+// The item deleted lies in the last record (nothing moves) or in record 1
+// (the last record moves into its slot).
+TEST_F(StoreWriteFaultTest, AFailedDeleteIsUndoneAndADoneOneIsNotCalledFailed) {
+  for (const Area &area : kAreas) {
+    for (int count : {1, 6}) {
+      for (bool lastRecord : {true, false}) {
+        if (count == 1 && !lastRecord) {
+          continue;
+        }
+        for (const WriteFault &fault : kWriteFaults) {
+          // A delete makes at most four writes, and a compaction after a
+          // failed move a few more; beyond them no fault fires.
+          for (int n = 1; n <= 12; ++n) {
+            SCOPED_TRACE(std::string(area.name) + ", " + std::to_string(count) + " items, " +
+                         (lastRecord ? "last record" : "record 1") + ", " + fault.name + ", write " +
+                         std::to_string(n));
+            putDataSet(area, count);
+            ASSERT_GE(openArea(area), 0);
+            // The records lie in the reverse of the display order.
+            const int position = lastRecord ? 0 : count - 1;
+            const std::vector<std::string> before = storedItems();
+            uint8_t copy[384];
+            ASSERT_EQ(readItem(copy, recordNumber(position) - 1, 384), 0);
+            const std::string deleted(reinterpret_cast<char *>(copy), textLength(copy, 0));
+            auto holdsDeleted = [&](const std::vector<std::string> &items) {
+              return std::any_of(items.begin(), items.end(),
+                                 [&](const std::string &item) { return item.rfind(deleted + " mark", 0) == 0; });
+            };
+            takeBoxes();
+            dosAddFault("*", kDosOpWrite, n, fault.error, fault.persistent);
+            const int result = deleteItem(position);
+            const int shownBoxes = takeBoxes();
+            dosClearFaults();
+            EXPECT_EQ(result == 0, shownBoxes == 0) << "the message says what happened";
+            const std::vector<std::string> inMemory = storedItems();
+            EXPECT_EQ(holdsDeleted(inMemory), result != 0);
+            EXPECT_EQ(inMemory.size(), before.size() - (result == 0 ? 1 : 0));
+            // Esc: the save, on a disk that works again; then a new start.
+            EXPECT_EQ(saveStore(), 0);
+            closeStore();
+            takeBoxes();
+            ASSERT_GE(openArea(area), 0);
+            EXPECT_EQ(takeBoxes(), 0);
+            EXPECT_EQ(storedItems(), inMemory);
+            closeStore();
+            if (HasFailure()) {
+              return;
+            }
+          }
+        }
+      }
+    }
   }
 }
 
