@@ -65,6 +65,8 @@ void redrawAfterErrorBox() {
   }
   redrawing = true;
   if (schedule.view == kViewInput) {
+    // The box's text row is the day header's row.
+    drawDayHeaderText(schedule.selectedDate);
     redrawScheduleInput();
   } else {
     drawDayHeader(schedule.selectedDate);
@@ -123,8 +125,15 @@ void endMode() {
 }
 
 int leaveMode(int next) {
+  if (next == kLeave && schedule.saveFailed != 0) {
+    // After a failed save, leaving the program does not try again, as in
+    // the card modes: a disk that keeps failing must not hold the user in
+    // the mode.  Every change already went to the disk as it was made.
+    closeScheduleStore();
+    return next;
+  }
   if (saveScheduleStore() != 0) {
-    // A second failure lets another mode run, never the end of the program.
+    // A second failure lets another mode run.
     if (schedule.saveFailed != 0 && next != kLeave) {
       closeScheduleStore();
       return next;

@@ -93,6 +93,9 @@ int listLastRow();          // dataLines + 5
 int listRows();             // dataLines - 1
 int timeFrame();            // the setting, 1 .. 4
 void clearListArea();       // rows 7 to the last list row, x 280 to 545
+// The texts of drawDayHeader on row 6, over what is there, the rest of the
+// panel untouched.
+void drawDayHeaderText(const Date &date);
 void clearListRow(int row);
 void printNumber(int column, int row, const char *format, int value, int foreground, int background);
 void printTime(int row, int hour, int minute, int twoDigitHour);

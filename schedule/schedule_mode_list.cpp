@@ -175,6 +175,10 @@ int drawItemLines(const ScheduleKey &key, int firstRow) {
 
 void drawDayHeader(const Date &date) {
   drawBox(279, frameState.workAreaBottom + 1, 545, 265, kBlack, 1);
+  drawDayHeaderText(date);
+}
+
+void drawDayHeaderText(const Date &date) {
   if (schedule.alarmView) {
     printAt(36, 6, "ALARM ", kWhite, kBlack);
   }

@@ -599,15 +599,47 @@ TEST(ScheduleScenario, FileChangeTakesTheSchedulesFilesOfTheNewName) {
   EXPECT_EQ(keysOf(scenario.readFile("PQDTOOL.SMK")).size(), 1u);
 }
 
-TEST(ScheduleScenario, AFailedSaveKeepsTheModeOpenForEscButNotASecondTimeForAnotherMode) {
+// A save that fails keeps the mode open once; then Esc ends the program
+// without trying again (as in the card modes: a disk that keeps failing must
+// not hold the user in the mode), and another mode is tried once more and
+// runs all the same.
+TEST(ScheduleScenario, AFailedSaveKeepsTheModeOpenOnceThenLeavingGoesOn) {
+  struct Case {
+    const char *name;
+    const char *faults;
+    const char *box;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"Esc, the mark file full", "PQDTOOL.SMK:write:1:full:persist", "DISK FULL !!", "key Esc\n"},
+      {"Esc, the data file's drive not ready", "PQDTOOL.SCH:write:1:notready:persist", "WRITE ERROR !!",
+       "key Esc\n"},
+      {"another mode", "PQDTOOL.SMK:write:1:full:persist", "DISK FULL !!",
+       "key F9 F9 F1\n" + row(6, 36, "DISK FULL !!") + "key Esc\nexpectpx 32 296 \"TELEPHONE\"\nkey Esc Esc\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    writeSettings(scenario, 1);
+    writeSchedule(scenario, {{2026, 12, 22, 9, 0, kNone, kNone, kNone, kNone, 0, "KEPT"}});
+    ScenarioResult result = scenario.run("key F4\nkey Esc\n" + row(6, 36, c.box) + "key Esc\n" +
+                                             "expectpx 24 296 \"SCHEDULE\"\n" + row(7, 36, " 9:00 KEPT") + c.after,
+                                         {"--faults", c.faults});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(recordText(scenario.readFile("PQDTOOL.SCH"), 1), "KEPT");
+  }
+}
+
+// The box of a failed SET covers the day header's row; after Esc the header
+// is there again above the input that stays.
+TEST(ScheduleScenario, AFailedSetShowsTheDayHeaderAgain) {
   Scenario scenario;
   writeSettings(scenario, 1);
-  writeSchedule(scenario, {{2026, 12, 22, 9, 0, kNone, kNone, kNone, kNone, 0, "KEPT"}});
-  ScenarioResult result = scenario.run(
-      "key F4\nkey Esc\n" + row(6, 36, "DISK FULL !!") + "key Esc\n" + "expectpx 24 296 \"SCHEDULE\"\n" +
-          "key Esc\nkey Esc\n" + "expectpx 24 296 \"SCHEDULE\"\n" + row(7, 36, " 9:00 KEPT") +
-          "key F9 F9 F1\nkey Esc\n" + "expectpx 32 296 \"TELEPHONE\"\n" + "key Esc Esc\n",
-      {"--faults", "PQDTOOL.SMK:write:1:full:persist"});
+  ScenarioResult result =
+      scenario.run("key F4\n" + row(6, 47, "2026 - 12 - 22 (TUE)") + "key F2\ntype \"NEW\"\nkey F4\n" +
+                       row(6, 36, "DISK FULL !!") + "key Esc\n" + row(6, 47, "2026 - 12 - 22 (TUE)") +
+                       row(7, 42, "NEW") + kLeave,
+                   {"--faults", "PQDTOOL.SCH:write:2:full"});
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
