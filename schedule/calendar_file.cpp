@@ -311,6 +311,16 @@ int writeCalendarFile() {
   return -1;
 }
 
+int commitCalendarFile() {
+  int result = writeCalendarFile();
+  // Read again whatever happened: after a failure the old file, so that
+  // memory holds what the disk holds.
+  if (openCalendarFile() != 0) {
+    result = -1;
+  }
+  return result;
+}
+
 int findMonthRecord(int yearByteValue, int month, int *index) {
   for (int i = 0; i < calendarFile.count; ++i) {
     const uint8_t *record = recordAt(i);
@@ -458,9 +468,5 @@ int clearHighlightsThrough(int year, int month) {
   calendarFile.count = static_cast<int16_t>(kept);
   // The file is made anew from what was kept: no bytes of the old one after it.
   calendarFile.keepTail = 0;
-  int result = writeCalendarFile();
-  if (openCalendarFile() != 0) {
-    result = -1;
-  }
-  return result;
+  return commitCalendarFile();
 }

@@ -68,6 +68,10 @@ void closeCalendarFile();
 // it was.  0 with the calendar closed, or -1 after a reported failure with
 // the records still held, so it can be tried again (or closeCalendarFile).
 int writeCalendarFile();
+// writeCalendarFile, then the file opened and read again, so that memory
+// holds what the disk holds: the new records, or after a failure the old
+// file's.  0, or -1 after a reported failure.
+int commitCalendarFile();
 
 // The record of a month by its year byte (year - 1900): 0 with *index, or
 // -1 with *index where a new one goes (count).  Records whose year byte is 0

@@ -8,12 +8,14 @@
 #include "platform/dos.h"
 #include "schedule/calendar_file.h"
 #include "schedule/dates.h"
+#include "schedule/schedule_items.h"
 #include "store/items.h"
 
 namespace {
 
 constexpr int kNoon = 12;
 constexpr uint8_t kNone = 0xFF;
+constexpr int kOpenKind = 1;
 constexpr int kReadKind = 2;
 // Record numbers run one past the limit while an operation is under way,
 // and the end record follows them.
@@ -28,10 +30,16 @@ void reportRead(int error) {
 }
 
 // Opens a file for reading: 0 with the handle, 2 when it does not exist,
-// -1 after a reported failure.
-int openForReading(const char *path, int *handle) {
+// -1 after a reported failure (a missing directory too when asked).
+int openForReading(const char *path, int *handle, bool directoryMustExist) {
   criticalErrorCode = -1;
   int error = dosOpen(path, kDosRead, handle);
+  if (error == kDosPathNotFound && directoryMustExist) {
+    if (calendarReporting.diskError != nullptr) {
+      calendarReporting.diskError(error, kOpenKind);
+    }
+    return -1;
+  }
   if (error == kDosFileNotFound || error == kDosPathNotFound) {
     return kDosFileNotFound;
   }
@@ -59,7 +67,9 @@ bool keySound(const uint8_t *key, int dataRecords) {
   if (record < 1 || record > std::min(dataRecords, kHighestRecord)) {
     return false;
   }
-  return isValidDate(key[0] + kYearBase, key[1], key[2]);
+  ScheduleKey entry;
+  std::memcpy(&entry, key, sizeof entry);
+  return scheduleKeySound(entry);
 }
 
 }  // namespace
@@ -100,10 +110,13 @@ void addScheduleMarks(const uint8_t *keys, int count, int year, int month, uint8
   }
 }
 
-int readOtherAreaKeys(const char *dataPath, const char *markPath, uint8_t *area, int capacity) {
+int readScheduleKeys(const char *dataPath, const char *markPath, uint8_t *area, int capacity, int *kept,
+                     bool directoryMustExist) {
+  *kept = 0;
   int data = -1;
-  if (openForReading(dataPath, &data) != 0) {
-    return 0;
+  int opened = openForReading(dataPath, &data, directoryMustExist);
+  if (opened != 0) {
+    return opened < 0 ? -1 : 0;
   }
   uint32_t dataSize = 0;
   criticalErrorCode = -1;
@@ -112,11 +125,12 @@ int readOtherAreaKeys(const char *dataPath, const char *markPath, uint8_t *area,
   dosClose(data);
   if (error != kDosOk) {
     reportRead(error);
-    return 0;
+    return -1;
   }
   int mark = -1;
-  if (openForReading(markPath, &mark) != 0) {
-    return 0;
+  opened = openForReading(markPath, &mark, directoryMustExist);
+  if (opened != 0) {
+    return opened < 0 ? -1 : 0;
   }
   const int limit = std::min(capacity / kScheduleKeySize, static_cast<int>(kScheduleItemLimit));
   const int want = 2 + limit * kScheduleKeySize;
@@ -128,19 +142,26 @@ int readOtherAreaKeys(const char *dataPath, const char *markPath, uint8_t *area,
   }
   criticalErrorCode = -1;
   dosClose(mark);
-  if (got != 2 || keyBytes < 0) {
+  if (got < 0 || keyBytes < 0) {
+    return -1;
+  }
+  if (got != 2) {
     return 0;
   }
   const int word = static_cast<int16_t>(countBytes[0] | (countBytes[1] << 8));
   const int count = std::clamp(word, 0, std::min(limit, keyBytes / kScheduleKeySize));
   const int dataRecords = static_cast<int>(dataSize / kItemSize);
-  int kept = 0;
   for (int i = 0; i < count; ++i) {
     const uint8_t *key = area + i * kScheduleKeySize;
     if (keySound(key, dataRecords)) {
-      std::memmove(area + kept * kScheduleKeySize, key, kScheduleKeySize);
-      ++kept;
+      std::memmove(area + *kept * kScheduleKeySize, key, kScheduleKeySize);
+      ++*kept;
     }
   }
-  return kept;
+  return 0;
+}
+
+int readOtherAreaKeys(const char *dataPath, const char *markPath, uint8_t *area, int capacity) {
+  int kept = 0;
+  return readScheduleKeys(dataPath, markPath, area, capacity, &kept, false) == 0 ? kept : 0;
 }

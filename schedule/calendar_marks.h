@@ -21,6 +21,14 @@ void addScheduleMarks(const uint8_t *keys, int count, int year, int month, uint8
 // `capacity` bytes): none when its data file does not exist.  The count and
 // every key are checked as the store's loader checks them: a count below 0
 // or beyond 2500 or beyond what the file holds is cut to what it holds, and a
-// key whose date cannot exist or whose record number lies outside the data
-// file is left out.  The number of keys kept (sound ones, packed at the front).
+// key whose date or times cannot exist or whose record number lies outside
+// the data file is left out.  The number of keys kept (sound ones, packed at
+// the front).
 int readOtherAreaKeys(const char *dataPath, const char *markPath, uint8_t *area, int capacity);
+// The same for the schedule of the area in use, which the Calendar only
+// reads: nothing is written, created or mended (the Schedule does that when
+// it opens the pair).  *kept gets the keys kept; 0, or -1 after a reported
+// failure: a read error, or a directory that does not exist when asked to
+// report one (a file change to a name whose directory is not there).
+int readScheduleKeys(const char *dataPath, const char *markPath, uint8_t *area, int capacity, int *kept,
+                     bool directoryMustExist);

@@ -26,10 +26,6 @@ constexpr const char *kSecretScheduleData = kSecretDataFiles[kModeSchedule - 1];
 constexpr const char *kSecretScheduleMark = kSecretMarkFiles[kModeSchedule - 1];
 
 void highlightOwnIcon() {
-  // Inside the secret area the SECRET icon stays the highlighted one.
-  if (itemStore.secretSwitch != 0) {
-    return;
-  }
   highlightModeIcon(kModeCalendar, frameState.highlightedModeIcon);
   frameState.highlightedModeIcon = kModeCalendar;
 }
@@ -176,10 +172,20 @@ int dispatch(KeyCode key, const MenuChoice &choice) {
 
 }  // namespace
 
-void openCalendarData() {
+int openCalendarData() {
   calendarMode.otherKeyCount = 0;
-  openScheduleStore();
+  calendarMode.ownKeyCount = 0;
   const bool secret = itemStore.secretSwitch != 0;
+  // The schedule of the area in use is only read, as the other area's is:
+  // what the Schedule has to finish or mend it does when it opens the pair.
+  int read = 0;
+  if (storeAreas.indexArea != nullptr) {
+    int kept = 0;
+    read = readScheduleKeys(secret ? kSecretScheduleData : dataSetPath(kFileSch),
+                            secret ? kSecretScheduleMark : dataSetPath(kFileSmk), storeAreas.indexArea,
+                            kIndexAreaSize, &kept, true);
+    calendarMode.ownKeyCount = kept;
+  }
   if (frameState.scratch != nullptr) {
     calendarMode.otherKeyCount =
         readOtherAreaKeys(secret ? dataSetPath(kFileSch) : kSecretScheduleData,
@@ -187,12 +193,10 @@ void openCalendarData() {
   }
   setCalendarPath(dataSetPath(kFileCal));
   openCalendarFile();
+  return read;
 }
 
-void closeCalendarData() {
-  closeCalendarFile();
-  closeScheduleStore();
-}
+void closeCalendarData() { closeCalendarFile(); }
 
 void savePair() {
   saveMonthPair(calendarMode.first.year, calendarMode.first.month, calendarMode.highlights[0],

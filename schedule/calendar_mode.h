@@ -18,6 +18,7 @@ struct CalendarModeState {
   Date weekShown;                // a day of the week the left panel shows
   uint8_t highlights[2][kMonthDays] = {};
   uint8_t marks[2][kMonthDays] = {};
+  int ownKeyCount = 0;           // the keys of the area in use, in the index area
   int otherKeyCount = 0;         // the other area's keys, in the scratch area
   int16_t writeFailed = 0;       // the calendar could not be written on leaving
   // Kept between visits: the month that held the selection and its day

@@ -80,8 +80,8 @@ void loadPair(const Date &first, uint8_t highlights[2][kMonthDays], uint8_t mark
   std::memset(highlights, 0, 2 * kMonthDays);
   std::memset(marks, 0, 2 * kMonthDays);
   loadMonthPair(first.year, first.month, highlights[0], highlights[1]);
-  if (itemStore.usable != 0 && itemStore.itemCount > 0) {
-    addScheduleMarks(scheduleKeyAddress(0), itemStore.itemCount, first.year, first.month, marks[0], marks[1]);
+  if (storeAreas.indexArea != nullptr && calendarMode.ownKeyCount > 0) {
+    addScheduleMarks(storeAreas.indexArea, calendarMode.ownKeyCount, first.year, first.month, marks[0], marks[1]);
   }
   if (frameState.scratch != nullptr && calendarMode.otherKeyCount > 0) {
     addScheduleMarks(frameState.scratch, calendarMode.otherKeyCount, first.year, first.month, marks[0], marks[1]);

@@ -72,8 +72,7 @@ void changeFiles() {
   savePair();
   writeCalendarFile();
   closeCalendarData();
-  openCalendarData();
-  if (itemStore.usable == 0) {
+  if (openCalendarData() != 0) {
     closeCalendarData();
     restorePreviousBaseName();
     openCalendarData();

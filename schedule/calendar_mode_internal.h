@@ -55,9 +55,9 @@ int runCalendarDateEntry();
 int runCalendarDataCommunication();
 
 // --- files and leaving (calendar_mode.cpp) --------------------------------------------------
-// The schedule of the area in use through the store, the other area's keys,
-// the calendar file.
-void openCalendarData();
+// The keys of both areas' schedules (read only) and the calendar file.  0,
+// or -1 when the schedule of the area in use could not be read (shown).
+int openCalendarData();
 void closeCalendarData();
 // The pair written to its records.
 void savePair();

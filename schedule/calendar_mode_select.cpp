@@ -188,5 +188,10 @@ void toggleSelectedHighlight() {
   }
   flag = flag != 0 ? 0 : 1;
   savePair();
+  // On the disk at once, so that what the screen shows survives a kill;
+  // after a failure the pair shows what the file still holds.
+  if (commitCalendarFile() != 0) {
+    drawPairWithSelection();
+  }
   drawWeekdayName(date);
 }

@@ -238,13 +238,61 @@ TEST(CalendarScenario, AFullCalendarSaysSoAndStoresNothing) {
 
 namespace {
 
+// The Calendar only reads the schedules' files, even a pair the Schedule
+// would have to mend: an insert cut short (one record more than keys) and a
+// mark file shorter than its 30002 bytes stay as they are, byte for byte.
+TEST(CalendarScenario, TheScheduleFilesAreReadAndNeverWritten) {
+  Scenario scenario;
+  writeSchedule(scenario, "PQDTOOL", {{1995, 1, 12, 9, 0}});
+  std::string data = scenario.readFile("PQDTOOL.SCH");
+  data.insert(384, record("CUT SHORT"));
+  scenario.writeFile("PQDTOOL.SCH", data);
+  std::string mark = scenario.readFile("PQDTOOL.SMK").substr(0, 14);
+  scenario.writeFile("PQDTOOL.SMK", mark);
+  ScenarioResult result = scenario.run(std::string(kEnter) + "expect 9 53 \"12\xCB\x99\"\n" + kLeaveProgram, {},
+                                       "1995-01-10 09:00");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(scenario.readFile("PQDTOOL.SCH"), data);
+  EXPECT_EQ(scenario.readFile("PQDTOOL.SMK"), mark);
+}
+
+// SET writes the calendar at once, so a highlight shown is on the disk
+// whatever ends the program (here the script, while the mode waits); a
+// SET whose write fails says so and shows what the file still holds.
+TEST(CalendarScenario, AHighlightIsOnTheDiskAsSoonAsItShows) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> options;
+    std::string after;
+    int exitCode;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"the program ends in the mode", {}, "", 3, monthRecord(1995, 1, {9}) + monthRecord(1995, 2) + kTrailer},
+      {"the write fails",
+       {"--faults", "PQDTOOL.$CA:create:1:denied"},
+       "expect 6 36 \"WRITE ERROR !!\"\nkey Esc\n" + boxColour(6, 0, 9, 4) + "key F2\n" + kLeaveProgram,
+       0,
+       monthRecord(1995, 1) + monthRecord(1995, 2) + kTrailer},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    std::string script = std::string(kEnter) + "key F2\ntype \"9\"\nkey F4\n" + c.after;
+    ScenarioResult result = scenario.run(script, c.options, "1995-01-10 09:00");
+    ASSERT_EQ(result.exitCode, c.exitCode) << result.output;
+    EXPECT_EQ(scenario.readFile("PQDTOOL.CAL"), c.file);
+  }
+}
+
 TEST(CalendarScenario, AFailedWriteOnLeavingKeepsTheModeOpenOnce) {
   Scenario scenario;
   std::string script = std::string(kEnter) + "key F2\ntype \"9\"\nkey F4\nkey F2\n";
-  // The new calendar cannot be created: the user is told and stays.
+  // The new calendar cannot be created (SET wrote the first): the user is
+  // told and stays.
   script += "key Esc\nexpect 6 36 \"WRITE ERROR !!\"\nkey Esc\nexpect 6 37 \"[ 1995 - 1 ]\"\n";
   script += "key Esc\n";
-  ScenarioResult result = scenario.run(script, {"--faults", "PQDTOOL.$CA:create:1:denied"}, "1995-01-10 09:00");
+  ScenarioResult result = scenario.run(script, {"--faults", "PQDTOOL.$CA:create:2:denied"}, "1995-01-10 09:00");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(scenario.readFile("PQDTOOL.CAL"), monthRecord(1995, 1, {9}) + monthRecord(1995, 2) + kTrailer);
 }

@@ -135,6 +135,15 @@ TEST_F(SecretScenario, TheScheduleKeepsItsIconInTheAreaAndStaysWhenTheAreaCloses
   EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST_F(SecretScenario, TheCalendarLightsItsIconInTheArea) {
+  constexpr const char *kCalendarIcon = "click 507 325\n";
+  constexpr const char *kCalendarLit = "expectcolour 489 348 7\nexpectcolour 297 348 4\n";
+  constexpr const char *kCalendarShown = "expectpx 308 268 \"CALENDAR\"\n";
+  ScenarioResult r = s.run(registration("Secret1") + kCalendarIcon + kCalendarShown + kCalendarLit + kSecretOpen +
+                           "key Esc Esc\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST_F(SecretScenario, TheMemoKeepsItsIconInTheAreaAndStaysWhenTheAreaCloses) {
   constexpr const char *kMemoIcon = "click 411 325\n";
   constexpr const char *kMemoShown = "expectpx 32 296 \"M E M O\"\n";
