@@ -442,17 +442,22 @@ int transmitCalendarRange(Date start, Date end) {
   return endExchange(sendMonths(from, to, false));
 }
 
-int transmitAllData(int *lastMode) {
+int transmitModes(const int *modes, int count, int *lastMode) {
   if (startExchange() != 0) {
     return -1;
   }
   int result = 0;
-  for (int mode = kModeTelephone; mode <= kModeCalendar && result == 0; ++mode) {
-    *lastMode = mode;
+  for (int i = 0; i < count && result == 0; ++i) {
+    *lastMode = modes[i];
     if (exchangeReporting.modeChanged != nullptr) {
-      exchangeReporting.modeChanged(mode);
+      exchangeReporting.modeChanged(modes[i]);
     }
-    result = sendAllOfMode(mode);
+    result = sendAllOfMode(modes[i]);
   }
   return endExchange(result);
+}
+
+int transmitAllData(int *lastMode) {
+  static const int kEveryMode[] = {kModeTelephone, kModeBusinessCard, kModeMemo, kModeSchedule, kModeCalendar};
+  return transmitModes(kEveryMode, 5, lastMode);
 }

@@ -75,6 +75,8 @@ int transmitCalendarRange(Date start, Date end);
 // *lastMode gets the mode whose items were being sent when it ended (it is
 // left as it was when the organizer was never reached).
 int transmitAllData(int *lastMode);
+// The same for the modes named (ModeIds, in the order given) in one exchange.
+int transmitModes(const int *modes, int count, int *lastMode);
 
 // The pieces, for the receive and the tests.  The send buffer is the
 // driver's.  sendBufferedItem: 0, kSendStopped or kSendResend.

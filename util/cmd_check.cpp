@@ -3,17 +3,20 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "comm/exchange_files.h"
+#include "platform/dos.h"
 #include "schedule/calendar_file.h"
 #include "secret/secret_records.h"
 #include "store/file_names.h"
 #include "store/items.h"
 #include "store/modes.h"
 #include "util/command.h"
-#include "platform/dos.h"
 #include "util/util_common.h"
 
 namespace {
@@ -26,7 +29,8 @@ constexpr const char *kCheckHelp =
     "mends it: an operation cut short by a crash, a record stored but not indexed,\n"
     "a missing end record, a mark file that disagrees with its data file or is\n"
     "missing, a secret file that does not carry the area's key (which only a new\n"
-    "registration in pqdtool puts aside).\n"
+    "registration in pqdtool puts aside).  Any other change a load makes to a file\n"
+    "is listed too, as 'damaged'.\n"
     "\n"
     "Nothing is changed unless --repair is given; then exactly the repairs listed\n"
     "are made, each crash-safe as pqdtool makes them, and the line ends in\n"
@@ -65,9 +69,36 @@ std::string pairName(int mode, bool secret) {
   return dataSetPath(kDataFiles[mode - 1]);
 }
 
-// The problems one load finds, as lines; -1 when the data set cannot be read.
+// The files of a mode's data set, by DOS name.
+std::vector<std::string> pairFiles(int mode, bool secret) {
+  if (mode == kModeCalendar) {
+    return {dataSetPath(kFileCal)};
+  }
+  if (secret) {
+    return {kSecretDataFiles[mode - 1], kSecretMarkFiles[mode - 1]};
+  }
+  static const int kPairs[][2] = {{kFileTel, kFileTmk}, {kFileBsi, kFileBmk}, {kFileMem, kFileMmk}, {kFileSch, kFileSmk}};
+  return {dataSetPath(kPairs[mode - 1][0]), dataSetPath(kPairs[mode - 1][1])};
+}
+
+// What the files hold now in the data layer's directory ("" for none).
+std::vector<std::string> contents(const std::vector<std::string> &names) {
+  std::vector<std::string> out;
+  for (const std::string &name : names) {
+    const std::string path = findHostFile(dosDataDirectory(), name);
+    std::ifstream in(path, std::ios::binary);
+    out.emplace_back(path.empty() ? "" : std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  return out;
+}
+
+// The problems one load finds, as lines: those the store names, and any
+// other change the load makes to a file (a mend it does not name).  -1 when
+// the data set cannot be read.
 int checkMode(int mode, bool secret, bool repaired, std::string *lines, int *problems) {
   const std::string name = pairName(mode, secret);
+  const std::vector<std::string> names = pairFiles(mode, secret);
+  const std::vector<std::string> before = contents(names);
   const int opened = openModeData(mode);
   const std::string why = reportLine(takeReports());
   if (opened != 0) {
@@ -81,11 +112,23 @@ int checkMode(int mode, bool secret, bool repaired, std::string *lines, int *pro
   if (saved != 0) {
     return -1;
   }
+  const std::vector<std::string> after = contents(names);
+  int named = 0;
   for (const Repair &r : kRepairs) {
     if ((found & r.bit) != 0) {
       *lines += name + ": " + r.problem + "; " + (repaired ? std::string(r.repair) + ": repaired" : r.repair) +
                 "\n";
       ++*problems;
+      ++named;
+    }
+  }
+  if (named == 0) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (before[k] != after[k]) {
+        *lines += names[k] + ": damaged; write it again as the store mends it on loading" +
+                  std::string(repaired ? ": repaired" : "") + "\n";
+        ++*problems;
+      }
     }
   }
   return 0;
@@ -119,6 +162,7 @@ int checkArea(bool secret, bool repair, const std::string &directory, std::strin
                   "again in pqdtool to keep it aside as PQD@Snnn\n";
         ++*problems;
         ++*unrepaired;
+        found->insert(id);  // told again after the repairs
         continue;
       }
     }

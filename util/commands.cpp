@@ -4,9 +4,17 @@
 
 extern const UtilCommand kListCommand;
 extern const UtilCommand kCheckCommand;
+extern const UtilCommand kBackupCommand;
+extern const UtilCommand kRestoreCommand;
+extern const UtilCommand kReceiveCommand;
+extern const UtilCommand kSendCommand;
 
 const UtilCommand *const kUtilCommands[] = {
     &kListCommand,
     &kCheckCommand,
+    &kBackupCommand,
+    &kRestoreCommand,
+    &kReceiveCommand,
+    &kSendCommand,
 };
 const int kUtilCommandCount = static_cast<int>(sizeof kUtilCommands / sizeof kUtilCommands[0]);

@@ -25,6 +25,7 @@ constexpr const char *kFooter =
     "  2  bad usage: an unknown subcommand or option, a missing or wrong argument\n"
     "  3  the data directory is in use by pqdtool or another pqdutil (its process id is named)\n"
     "  4  check found problems and did not repair them\n"
+    "  130  receive or send ended by Ctrl-C\n"
     "\nENVIRONMENT\n"
     "  PQD_DATA   the data directory when --data is not given\n"
     "  TMPDIR     where reading commands keep their private copy of the data set\n"

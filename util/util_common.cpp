@@ -165,9 +165,65 @@ int DataSnapshot::take(const std::string &directory) {
                     pattern.c_str(), std::strerror(errno));
   }
   path_ = pattern;
+  const int copied = copyDataSet(directory, path_, false);
+  if (copied == kExitOk) {
+    dosSetDataDirectory(path_.c_str());
+  }
+  return copied;
+}
+
+int syncPath(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  const int result = fsync(fd);
+  close(fd);
+  return result;
+}
+
+int syncDirectory(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  const int result = fsync(fd);
+  close(fd);
+  return result;
+}
+
+std::vector<std::string> dataSetFilesIn(const std::string &directory) {
+  std::vector<std::string> found;
+  for (const std::string &name : dataSetFileNames()) {
+    if (!findHostFile(directory, name).empty()) {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+bool dataSetHoldsItems(const std::string &directory) {
+  std::vector<std::string> dataFiles = {dataSetPath(kFileTel), dataSetPath(kFileBsi), dataSetPath(kFileMem),
+                                        dataSetPath(kFileSch)};
+  for (int k = 0; k < kSecretModes; ++k) {
+    dataFiles.push_back(kSecretDataFiles[k]);
+  }
+  std::error_code error;
+  for (const std::string &name : dataFiles) {
+    const std::string path = findHostFile(directory, name);
+    // One record and the end record behind it.
+    if (!path.empty() && fs::file_size(path, error) >= 2 * kItemSize && !error) {
+      return true;
+    }
+  }
+  const std::string calendar = findHostFile(directory, dataSetPath(kFileCal));
+  return !calendar.empty() && fs::file_size(calendar, error) >= 12 && !error;
+}
+
+int copyDataSet(const std::string &from, const std::string &to, bool durable) {
   // A write operation of pqdtool under way ends before the copy starts, and
   // none starts before it is complete.
-  const bool shared = dataLockTakeShared(directory.c_str()) == 0;
+  const bool shared = dataLockTakeShared(from.c_str()) == 0;
   struct Release {
     bool held;
     ~Release() {
@@ -177,18 +233,26 @@ int DataSnapshot::take(const std::string &directory) {
     }
   } release{shared};
   for (const std::string &name : dataSetFileNames()) {
-    const std::string from = findHostFile(directory, name);
-    if (from.empty()) {
+    const std::string source = findHostFile(from, name);
+    if (source.empty()) {
       continue;
     }
+    const std::string target = (fs::path(to) / name).string();
     std::error_code error;
-    fs::copy_file(from, fs::path(path_) / name, error);
+    fs::copy_file(source, target, error);
     if (error) {
-      return utilFail(kExitFailed, "%s: cannot be read (%s); check its permissions", from.c_str(),
-                      error.message().c_str());
+      return utilFail(kExitFailed, "%s: cannot be copied to %s (%s); check both directories", source.c_str(),
+                      to.c_str(), error.message().c_str());
+    }
+    if (durable && syncPath(target) != 0) {
+      return utilFail(kExitFailed, "%s: cannot be written to the disk (%s); check the disk", target.c_str(),
+                      std::strerror(errno));
     }
   }
-  dosSetDataDirectory(path_.c_str());
+  if (durable && syncDirectory(to) != 0) {
+    return utilFail(kExitFailed, "%s: cannot be written to the disk (%s); check the disk", to.c_str(),
+                    std::strerror(errno));
+  }
   return kExitOk;
 }
 

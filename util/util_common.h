@@ -44,6 +44,20 @@ std::vector<std::string> dataSetFileNames();
 // its case), or "" when there is none.
 std::string findHostFile(const std::string &directory, const std::string &dosName);
 
+// Copies the data set's files found in `from` into the directory `to`
+// under their DOS names, while no write operation is under way (the write
+// lock's shared form).  With `durable` each copy and the directory are
+// flushed to the disk.  kExitOk, or a failure (written).
+int copyDataSet(const std::string &from, const std::string &to, bool durable);
+// fsync of a file, and of a directory so that the names made in it last;
+// 0 or -1.
+int syncPath(const std::string &path);
+int syncDirectory(const std::string &path);
+// The DOS names of the data set's files in a directory.
+std::vector<std::string> dataSetFilesIn(const std::string &directory);
+// True when a data file of either area or the calendar holds an item.
+bool dataSetHoldsItems(const std::string &directory);
+
 // A private copy of the data set's files, so that reading never writes the
 // user's files (the store finishes and mends what it loads) and sees one
 // consistent state even while pqdtool writes.  The data layer then works on

@@ -1,0 +1,180 @@
+// pqdutil receive and send over a pseudo-terminal with pqdsim, the organizer
+// simulator, at its other end: the same exchange code as pqdtool's, Ctrl-C
+// as Esc, a fresh data set for --into and --backup.
+#include <pty.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/util/util_fixture.h"
+
+namespace utiltest {
+namespace {
+
+using storetest::endRecord;
+using storetest::join;
+using storetest::markFile;
+using storetest::records;
+
+// pqdsim on a link of its own for one exchange.
+struct Organizer {
+  Background process;
+  std::string link;
+  Organizer(const std::string &linkPath, const std::vector<std::string> &arguments, const std::string &log)
+      : process(command(linkPath, arguments), log), link(linkPath) {
+    for (int i = 0; i < 5000 && access(link.c_str(), F_OK) != 0; ++i) {
+      usleep(1000);
+    }
+  }
+  static std::vector<std::string> command(const std::string &link, const std::vector<std::string> &arguments) {
+    std::vector<std::string> words = {PQDSIM_PATH, "--link", link};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+  }
+  int wait() { return process.wait(); }
+};
+
+class ExchangeUtilTest : public UtilTest {
+ public:
+  std::string link() { return (root / "organizer").string(); }
+  std::string write(const std::string &name, const std::string &text) {
+    std::string path = (root / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+};
+
+TEST_F(ExchangeUtilTest, ReceiveIntoAFreshDataSet) {
+  const std::string items = write("items.txt", "T * SMITH\\x0A555\nM A MEMO\nS 2026-12-24 09:30 - - XMAS\n");
+  Organizer organizer(link(), {"--send", items, "--timeout", "20"}, (root / "sim.log").string());
+  const std::filesystem::path into = root / "received";
+  Outcome run = pqdutil({"receive", "--port", link(), "--into", into.string()});
+  EXPECT_EQ(organizer.wait(), 0) << slurp((root / "sim.log").string());
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out + run.err, "") << "silent on success, no progress line off a terminal";
+  EXPECT_EQ(get(into, "PQDTOOL.TEL"), join({records({"SMITH|555"}), endRecord()}));
+  EXPECT_EQ(get(into, "PQDTOOL.TMK"), markFile({1 | storetest::kMark}));
+  EXPECT_EQ(get(into, "PQDTOOL.MEM"), join({records({"A MEMO"}), endRecord()}));
+  EXPECT_EQ(get(into, "PQDTOOL.SCH"), join({records({"XMAS"}), endRecord()}));
+  EXPECT_TRUE(files(data).empty()) << "the working data set was touched";
+
+  // A directory that holds a data set is refused before the line is used.
+  Outcome again = pqdutil({"receive", "--port", link(), "--into", into.string()});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_EQ(lineCount(again.err), 1) << again.err;
+}
+
+TEST_F(ExchangeUtilTest, ReceiveBackupNamesItsNewDirectory) {
+  const std::string items = write("items.txt", "B ACME\\x0ABROWN\n");
+  Organizer organizer(link(), {"--send", items, "--timeout", "20"}, (root / "sim.log").string());
+  Outcome run = pqdutil({"receive", "--port", link(), "--backup"});
+  EXPECT_EQ(organizer.wait(), 0);
+  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(lineCount(run.out), 1) << run.out;
+  const std::string made = run.out.substr(0, run.out.size() - 1);
+  EXPECT_EQ(std::filesystem::path(made).parent_path(), data);
+  EXPECT_EQ(std::filesystem::path(made).filename().string().rfind("receive-", 0), 0u) << made;
+  EXPECT_EQ(get(made, "PQDTOOL.BSI"), join({records({"ACME|BROWN"}), endRecord()}));
+}
+
+TEST_F(ExchangeUtilTest, SendAllOrTheModesNamed) {
+  put("PQDTOOL.TEL", join({records({"ADAMS|123", "BAKER|456"}), endRecord()}));
+  put("PQDTOOL.TMK", markFile({1, 2 | storetest::kMark}));
+  put("PQDTOOL.MEM", join({records({"NOTE"}), endRecord()}));
+  put("PQDTOOL.MMK", markFile({1}));
+  const auto before = files(data);
+  struct Case {
+    std::vector<std::string> modes;
+    std::string heard;
+  };
+  const std::vector<Case> cases = {
+      {{}, "T ADAMS\\x0A123\nT * BAKER\\x0A456\nM NOTE\n"},
+      {{"memo"}, "M NOTE\n"},
+      {{"memo", "telephone"}, "M NOTE\nT ADAMS\\x0A123\nT * BAKER\\x0A456\n"},
+  };
+  for (const Case &c : cases) {
+    const std::string got = (root / "got.txt").string();
+    std::filesystem::remove(got);
+    Organizer organizer(link(), {"--out", got, "--timeout", "20"}, (root / "sim.log").string());
+    std::vector<std::string> args = {"send", "--port", link()};
+    args.insert(args.end(), c.modes.begin(), c.modes.end());
+    Outcome run = pqdutil(args);
+    EXPECT_EQ(organizer.wait(), 0) << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(slurp(got), c.heard) << c.modes.size();
+  }
+  EXPECT_EQ(files(data), before) << "send changed the data set";
+}
+
+// With standard error on a terminal the progress line shows each mode as
+// it goes and is cleared at the end.
+TEST_F(ExchangeUtilTest, AProgressLineOnATerminal) {
+  put("PQDTOOL.TEL", join({records({"ADAMS|123", "BAKER|456"}), endRecord()}));
+  put("PQDTOOL.TMK", markFile({1, 2}));
+  const std::string got = (root / "got.txt").string();
+  Organizer organizer(link(), {"--out", got, "--timeout", "20"}, (root / "sim.log").string());
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(PQDUTIL_PATH, PQDUTIL_PATH, "--data", data.c_str(), "send", "--port", link().c_str(), "telephone",
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[256];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+  EXPECT_EQ(organizer.wait(), 0);
+  EXPECT_NE(shown.find("\rsend: telephone"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" items "), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is cleared at the end";
+}
+
+TEST_F(ExchangeUtilTest, CtrlCEndsTheExchangeAsEscDoes) {
+  put("PQDTOOL.TEL", join({records({"ADAMS|123"}), endRecord()}));
+  put("PQDTOOL.TMK", markFile({1}));
+  // An organizer that never answers the call: the send waits until stopped.
+  Organizer organizer(link(), {"--silent", "--timeout", "20"}, (root / "sim.log").string());
+  Background pqdutil({PQDUTIL_PATH, "--data", data.string(), "send", "--port", link()},
+                     (root / "pqdutil.err").string());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(pqdutil.pid, SIGINT);
+  const int code = pqdutil.wait();
+  EXPECT_EQ(code, 130);
+  const std::string err = slurp((root / "pqdutil.err").string());
+  EXPECT_EQ(lineCount(err), 1) << err;
+  EXPECT_NE(err.find("Ctrl-C"), std::string::npos) << err;
+}
+
+TEST_F(ExchangeUtilTest, AReceivingPqdutilHoldsTheDirectoryAgainstPqdtool) {
+  SilentLine line;
+  ASSERT_FALSE(line.path.empty());
+  Background receiving({PQDUTIL_PATH, "--data", data.string(), "receive", "--port", line.path},
+                       (root / "pqdutil.err").string());
+  std::string holder;
+  for (int i = 0; i < 1000 && holder.empty(); ++i) {
+    holder = slurp((data / "PQD@RUN.LCK").string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(std::atoi(holder.c_str()), receiving.pid);
+  std::ofstream(root / "second.txt") << "text\nkey Esc\n";
+  const std::string command = std::string("timeout 60 ") + PQDTOOL_PATH + " --headless --script " +
+                              quoted((root / "second.txt").string()) + " --data " + quoted(data.string()) + " > " +
+                              quoted((root / "second.out").string()) + " 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(slurp((root / "second.out").string()).find("DATA IN USE !!"), std::string::npos);
+  kill(receiving.pid, SIGINT);
+  EXPECT_EQ(receiving.wait(), 130) << slurp((root / "pqdutil.err").string());
+  EXPECT_FALSE(std::filesystem::exists(data / "PQD@RUN.LCK")) << "the lock files go with their holder";
+}
+
+}  // namespace
+}  // namespace utiltest
