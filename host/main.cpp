@@ -6,7 +6,7 @@
 #include "frame/pqdtool.h"
 #include "host/headless/headless_host.h"
 #include "host/options.h"
-#include "host/sdl/sdl_host.h"
+#include "host/window_loader.h"
 #include "platform/data_home.h"
 #include "platform/dos.h"
 #include "platform/serial.h"
@@ -56,15 +56,16 @@ int main(int argc, char **argv) {
   }
   serialSetDevicePath(kSerialCom1, options.com1.c_str());
   serialSetDevicePath(kSerialCom2, options.com2.c_str());
+  // The headless host never prints through lpr: no need to look for it on the PATH.
   printerSetTarget(options.printer.empty()
-                       ? defaultPrinterTarget(options.headless, printerCommandOnPath("lpr")).c_str()
+                       ? defaultPrinterTarget(options.headless, !options.headless && printerCommandOnPath("lpr")).c_str()
                        : options.printer.c_str());
   printerSetCharset(options.printerCharset == "raw"    ? kPrinterCharsetRaw
                     : options.printerCharset == "utf8" ? kPrinterCharsetUtf8
                                                        : kPrinterCharsetDefault);
   startHostClock(options);
   int started = options.headless ? startHeadlessHost(options.script, options.shotsDirectory)
-                                 : startSdlHost(options.scale);
+                                 : startWindowHost(options.scale);
   if (started != 0) {
     return kExitBadOptions;
   }
