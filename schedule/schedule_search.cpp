@@ -22,16 +22,8 @@ int scheduleEntryMatches(const ScheduleSearchKey &key, int position) {
   if (key.byTime != 0) {
     return matchTimeKey(key.kind, key.times, scheduleKeyAt(position));
   }
-  const int searchKind = key.kind == kScheduleSearch ? kSearchFieldStart : kSearchAnywhere;
-  const int recordIndex = recordNumber(position) - 1;
-  RecordText held;
-  if (recordText(recordIndex, &held)) {
-    return matchesHeldRecord(planSearch(searchKind, key.terms, kRuleAnyField), held.bytes, held.length, held.textEnd)
-               ? 1
-               : 0;
-  }
   uint8_t record[kItemSize];
-  if (readItem(record, recordIndex, kItemSize) != 0) {
+  if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
     return -1;
   }
   bool hit = key.kind == kScheduleSearch ? matchesFieldStart(record, key.terms, kRuleAnyField)
@@ -41,6 +33,14 @@ int scheduleEntryMatches(const ScheduleSearchKey &key, int position) {
 
 int findScheduleHit(const ScheduleSearchKey &key, int from, int direction) {
   const int step = direction == kSearchBackward ? -1 : 1;
+  if (key.byTime == 0) {
+    if (from < 0 || from >= itemStore.itemCount) {
+      return -1;
+    }
+    const SearchPlan plan =
+        planSearch(key.kind == kScheduleSearch ? kSearchFieldStart : kSearchAnywhere, key.terms, kRuleAnyField);
+    return findHit(plan, from, step, true, nullptr);
+  }
   for (int i = from; i >= 0 && i < itemStore.itemCount; i += step) {
     int match = scheduleEntryMatches(key, i);
     if (match < 0) {

@@ -27,13 +27,7 @@ void setIndexWord(int position, IndexWord word) {
 
 uint8_t *scheduleKeyAddress(int position) { return storeEntry(position); }
 
-int recordNumber(int position) {
-  if (scheduleIndex()) {
-    const uint8_t *key = storeEntry(position);
-    return key[kKeyRecordByte] | (key[kKeyRecordByte + 1] << 8);
-  }
-  return indexWord(position) & kRecordNumberMask;
-}
+int recordNumber(int position) { return storeRecordNumberOf(storeEntry(position), scheduleIndex()); }
 
 void setRecordNumber(int position, int value) {
   if (scheduleIndex()) {

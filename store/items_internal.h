@@ -2,7 +2,9 @@
 // else: the DOS calls with their error rule, the raw record I/O that the
 // loader and the compaction use, and the mark file image.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "store/items.h"
 
@@ -40,6 +42,11 @@ int storeRefuse();
 int storeRefuseForeignSecretPair();
 
 // Entries of the index: 2-byte IndexWords or 12-byte Schedule keys.
+// The record number an entry names (what recordNumber reads), for walks
+// that read many entries.
+inline int storeRecordNumberOf(const uint8_t *entry, bool scheduleKey) {
+  return scheduleKey ? (entry[10] | (entry[11] << 8)) : ((entry[0] | (entry[1] << 8)) & kRecordNumberMask);
+}
 int storeEntrySize();
 uint8_t *storeEntry(int position);
 void storeRemoveEntry(int position, int count);  // entries after it move down
@@ -61,6 +68,20 @@ void storeToPlain(uint8_t *record);  // unscrambles in the secret area
 // every record write that went through and forgotten by one that did not,
 // so that what is held is what the disk holds.  Plain text in the secret
 // area, as in the cache.
+// A walk over many records (the search) reads storeImage directly.
+constexpr int kStoreImageSlots = 0x4000;  // record numbers have 14 bits
+struct ImageSlot {
+  uint32_t offset;   // in the arena
+  uint16_t kept;     // bytes kept plus one (the rest of the 384 are zeros); 0: not held
+  uint16_t textEnd;  // textLength of the record
+};
+struct StoreImage {
+  std::vector<uint8_t> arena;
+  ImageSlot slot[kStoreImageSlots] = {};
+  int slotsUsed = 0;  // no slot at or above this one is held
+  size_t unused = 0;  // arena bytes no record uses any more
+};
+extern StoreImage storeImage;
 int storeImageLoad();  // the data file's records up to the limit; 0 or -1 (reported)
 void storeImageClear();
 void storeImageKeep(int recordIndex, const uint8_t *plain);

@@ -7,7 +7,10 @@
 
 ItemStore itemStore;
 
-void resetItemStore() { itemStore = ItemStore{}; }
+void resetItemStore() {
+  itemStore = ItemStore{};
+  storeImageClear();
+}
 
 void setStoreKind(int kind) {
   itemStore.kind = static_cast<int16_t>(kind);

@@ -98,10 +98,6 @@ int takeFieldHolding(const uint8_t *record, const uint8_t *term, int length, int
   return -1;
 }
 
-bool matches(int kind, const uint8_t *record, const SearchTerms &terms, int rule) {
-  return kind == kSearchAnywhere ? matchesAnywhere(record, terms) : matchesFieldStart(record, terms, rule);
-}
-
 }  // namespace
 
 void resetSearch() { hitWindow = HitWindow{}; }
@@ -187,25 +183,15 @@ bool matchesAnywhere(const uint8_t *record, const SearchTerms &terms) {
 
 int collectHits(int kind, int direction, int *start, int wanted, const SearchTerms &terms, int rule,
                 HitSlots slots) {
-  int count = itemStore.itemCount;
-  int found = 0;
-  uint8_t record[kItemSize];
   const SearchPlan plan = planSearch(kind, terms, rule);
-  for (int p = *start; direction > 0 ? p < count : p >= 0; p += direction) {
-    int recordIndex = recordNumber(p) - 1;
-    RecordText held;
-    if (recordText(recordIndex, &held)) {
-      // Most items are not hits: only a hit is copied.
-      if (!matchesHeldRecord(plan, held.bytes, held.length, held.textEnd) ||
-          readItem(record, recordIndex, kItemSize) != 0) {
-        continue;
-      }
-    } else if (readItem(record, recordIndex, kItemSize) != 0 || !matches(kind, record, terms, rule)) {
-      continue;
+  int found = 0;
+  for (int p = *start;; p += direction) {
+    p = findHit(plan, p, direction, false, slots.record[found]);
+    if (p < 0) {
+      break;
     }
     slots.position[found] = static_cast<int16_t>(p);
     slots.mark[found] = static_cast<uint8_t>(markFlag(p));
-    std::memcpy(slots.record[found], record, kItemSize);
     ++found;
     if (found >= wanted) {
       *start = p + direction;

@@ -43,14 +43,30 @@ bool matchesAnywhere(const uint8_t *record, const SearchTerms &terms);
 // looked for as bytes first (at the field starts for SEARCH, anywhere for
 // RND.SEARCH), and only a record that holds every such term is tested by the
 // rules above, so the answer is theirs.  Made once per walk.
+enum SearchLook : int16_t {
+  kLookAtTextStart = 0,    // a single term in the NAME (Telephone)
+  kLookAtSecondField = 1,  // a single term in the card's NAME
+  kLookAtFieldStarts = 2,  // SEARCH in any field
+  kLookAnywhere = 3,       // RND.SEARCH
+};
 struct SearchPlan {
   const SearchTerms *terms = nullptr;
   int16_t kind = kSearchFieldStart;
   int16_t rule = kRuleAnyField;
   bool quick = false;  // every term can be looked for as bytes
+  int16_t look = kLookAtFieldStarts;
+  int16_t lookCount = 0;  // the terms that are not empty
+  const uint8_t *lookTerm[kMaxSearchTerms] = {};
+  int16_t lookLength[kMaxSearchTerms] = {};
 };
 SearchPlan planSearch(int kind, const SearchTerms &terms, int rule);
 bool matchesHeldRecord(const SearchPlan &plan, const uint8_t *bytes, int length, int textEnd);
+// The first position from `from` in `direction` (up to N - 1 or down to 0)
+// whose item matches, its record copied to `record` when that is not null;
+// -1 when there is none.  A record memory does not hold is read through the
+// cache; when that read fails the walk goes on, or with stopAtUnreadable
+// gives -2 (the failure has been shown).
+int findHit(const SearchPlan &plan, int from, int direction, bool stopAtUnreadable, uint8_t *record);
 
 enum SearchDirection : int16_t { kSearchForward = 1, kSearchBackward = -1 };
 
