@@ -9,7 +9,8 @@ build=$top/build-package
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPQD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 jobs=$(nproc)
 cmake --build "$build" -j"$(( jobs < 8 ? jobs : 8 ))"
 rm -rf "$top/out/_CPack_Packages"
