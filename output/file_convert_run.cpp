@@ -1,4 +1,5 @@
 // The two conversions between the open data set and a text file.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -94,7 +95,70 @@ int appendTelephone(const ItemBuffer *item) {
   return position;
 }
 
-int storeImported(const ItemBuffer *item, int mode, bool orderKept) {
+// Telephone items and memos are gathered and stored many at a time
+// (appendItemsAt): the places they take are those that storing them one by
+// one would give (a Telephone item after every item whose key is less or
+// equal, earlier lines first among equal keys; a memo after the last), and
+// a crash keeps every batch the mark file has taken.
+struct ImportBatch {
+  uint8_t records[kAppendBatchRecords][kItemSize];
+  int16_t positions[kAppendBatchRecords];
+  int16_t order[kAppendBatchRecords];
+  int count = 0;
+  int shortened = 0;  // lines of the batch that were cut to fit
+  bool on = false;
+};
+ImportBatch batch;
+
+// The batch into the store.  0, or -1 with the batch not stored (shown).
+int flushBatch(int mode, ConvertResult *result) {
+  if (batch.count == 0) {
+    return 0;
+  }
+  const int count = batch.count;
+  const int n = itemStore.itemCount;
+  batch.count = 0;
+  if (mode == kModeMemo) {
+    for (int i = 0; i < count; ++i) {
+      batch.positions[i] = static_cast<int16_t>(n + i);
+    }
+  } else {
+    // Each item's place among the items stored before the batch; sorted by
+    // key, later lines after earlier ones with an equal key, the k-th of
+    // them also has the k items of the batch before it.
+    int bounds[kAppendBatchRecords];
+    for (int i = 0; i < count; ++i) {
+      int position = 0;
+      if (importInsertPosition(batch.records[i], &position) != 0) {
+        result->stored -= count;
+        result->shortened -= batch.shortened;
+        return -1;
+      }
+      bounds[i] = position;
+      batch.order[i] = static_cast<int16_t>(i);
+    }
+    std::stable_sort(batch.order, batch.order + count, [](int16_t a, int16_t b) {
+      return compareItemText(batch.records[a], batch.records[b], 0) < 0;
+    });
+    for (int k = 0; k < count; ++k) {
+      batch.positions[batch.order[k]] = static_cast<int16_t>(bounds[batch.order[k]] + k);
+    }
+  }
+  if (appendItemsAt(&batch.records[0][0], batch.positions, count) != 0) {
+    result->stored -= count;
+    result->shortened -= batch.shortened;
+    return -1;
+  }
+  if (mode != kModeMemo) {
+    for (int i = 0; i < count; ++i) {
+      noteImportedRecord(n + i, batch.records[i]);
+    }
+  }
+  batch.shortened = 0;
+  return 0;
+}
+
+int storeOne(const ItemBuffer *item, int mode, bool orderKept) {
   if (itemStore.usable != 0 && modeFull()) {
     tell(kConvertDataFull);
     return -1;
@@ -107,6 +171,32 @@ int storeImported(const ItemBuffer *item, int mode, bool orderKept) {
   }
   // Business cards (with their group heads), and a store that refuses.
   return appendItem(item, 0, kCardItemLimit);
+}
+
+// Stores the item (or puts it in the batch) and counts it.  0, or -1 when
+// the import stops (shown).
+int storeImported(const ItemBuffer *item, int mode, bool orderKept, bool shortened, ConvertResult *result) {
+  if (!batch.on) {
+    if (storeOne(item, mode, orderKept) < 0) {
+      return -1;
+    }
+    ++result->stored;
+    result->shortened += shortened ? 1 : 0;
+    return 0;
+  }
+  if (itemStore.itemCount + batch.count >= kCardItemLimit ||
+      itemStore.itemCount + batch.count >= itemStore.itemLimit) {
+    if (flushBatch(mode, result) != 0) {
+      return -1;
+    }
+    tell(kConvertDataFull);
+    return -1;
+  }
+  std::memcpy(batch.records[batch.count++], item->text, kItemSize);
+  ++result->stored;
+  result->shortened += shortened ? 1 : 0;
+  batch.shortened += shortened ? 1 : 0;
+  return batch.count == kAppendBatchRecords ? flushBatch(mode, result) : 0;
 }
 
 const char *lastComponent(const char *path) {
@@ -182,6 +272,10 @@ int importTextFile(const char *dosPath, int mode, const ItemLengths &lengths, in
   MemoTitles titles;
   const bool withTitles = mode == kModeMemo && memoTitles;
   const bool orderKept = mode == kModeTelephone && beginImportOrder() == 0;
+  batch.count = 0;
+  batch.shortened = 0;
+  batch.on = itemStore.usable != 0 && itemStore.kind == kStoreCards &&
+             ((orderKept && importOrderSorted()) || mode == kModeMemo);
   if (withTitles) {
     const int got = readTextLine(&reader, line, lineLimit, &length);
     if (got < 0) {
@@ -207,18 +301,22 @@ int importTextFile(const char *dosPath, int mode, const ItemLengths &lengths, in
     if (verdict == kImportSkip) {
       ++result->skipped;
     } else {
-      if (storeImported(&item, mode, orderKept) < 0) {
+      if (storeImported(&item, mode, orderKept, verdict == kImportShortened, result) < 0) {
         status = -1;
         break;
       }
-      ++result->stored;
-      result->shortened += verdict == kImportShortened ? 1 : 0;
     }
     if (cancelled()) {
       result->cancelled = 1;
       break;
     }
   }
+  // What is gathered goes in before the result is told, whatever ended the
+  // import.
+  if (flushBatch(mode, result) != 0) {
+    status = -1;
+  }
+  batch.on = false;
   dosClose(source.handle);
   if (result->shortened > 0) {
     tell(kConvertShortened, result->shortened);

@@ -10,6 +10,7 @@ constexpr int kPrefix = 32;  // a name is rarely longer than a display line
 
 struct ImportOrder {
   uint8_t prefix[kCardItemLimit][kPrefix] = {};
+  bool sorted = true;
 };
 ImportOrder order;
 
@@ -40,17 +41,44 @@ int compareAt(int position, const uint8_t *text, bool *failed) {
   return compareItemText(copy, text, 0);
 }
 
+// Record `record` as the comparison reads it: in memory where its text end
+// is held (*length: the bytes there), else copied whole into `scratch`.
+// nullptr when it cannot be read.
+const uint8_t *recordForComparison(int record, uint8_t *scratch, int *length) {
+  RecordText held;
+  if (recordText(record, &held) && held.textEnd < held.length) {
+    *length = held.length;
+    return held.bytes;
+  }
+  *length = kItemSize;
+  return readItem(scratch, record, kItemSize) == 0 ? scratch : nullptr;
+}
+
 }  // namespace
 
 int beginImportOrder() {
+  order.sorted = true;
+  static uint8_t scratch[2][kItemSize];
+  const uint8_t *previous = nullptr;
   for (int p = 0; p < itemStore.itemCount; ++p) {
     const int record = recordNumber(p) - 1;
-    if (record < 0 || record >= kCardItemLimit || readItem(order.prefix[record], record, kPrefix) != 0) {
+    int length = 0;
+    const uint8_t *current =
+        record < 0 || record >= kCardItemLimit ? nullptr : recordForComparison(record, scratch[p % 2], &length);
+    if (current == nullptr) {
       return -1;
     }
+    std::memset(order.prefix[record], 0, kPrefix);
+    std::memcpy(order.prefix[record], current, length < kPrefix ? length : kPrefix);
+    if (previous != nullptr && compareItemText(previous, current, 0) > 0) {
+      order.sorted = false;
+    }
+    previous = current;
   }
   return 0;
 }
+
+bool importOrderSorted() { return order.sorted; }
 
 int importInsertPosition(const uint8_t *text, int *position) {
   // The store's own search, probe for probe.

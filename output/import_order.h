@@ -8,6 +8,10 @@
 // Reads the first bytes of every item of the open data set.  0, or -1 when
 // a record could not be read (the import then stores through appendItem).
 int beginImportOrder();
+// Whether the items were in order when the import began (a data set from
+// elsewhere may not be): only then do many items placed at once take the
+// places that one at a time would give them.
+bool importOrderSorted();
 // The position the store's binary search gives for `text`: 0 with
 // *position set, or -1 when a record could not be read.
 int importInsertPosition(const uint8_t *text, int *position);

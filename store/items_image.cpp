@@ -26,7 +26,16 @@ constexpr int kRecordsPerRead = 65535 / kItemSize;
 constexpr size_t kPackSlack = 64 * 1024;
 
 int keptLength(const uint8_t *plain) {
+  // Eight bytes at a time over the zeros that follow a text.
   int length = kItemSize;
+  while (length >= 8) {
+    uint64_t word;
+    std::memcpy(&word, plain + length - 8, 8);
+    if (word != 0) {
+      break;
+    }
+    length -= 8;
+  }
   while (length > 0 && plain[length - 1] == 0) {
     --length;
   }

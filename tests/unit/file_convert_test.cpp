@@ -311,18 +311,76 @@ TEST_F(FileConvertTest, ImportedItemsStandWhereTheStoresOwnSearchPutsThem) {
   EXPECT_EQ(records, expectedRecords);
 }
 
-TEST_F(FileConvertTest, AFailedMarkFileWriteStoresNothingOfThatLine) {
-  openTelephone();
-  append("M|0");
-  dosAddFaults("PQDTOOL.TMK:write:3:denied");
-  EXPECT_EQ(import("B\r\nZ\r\nA\r\nC\r\n", kModeTelephone, telephoneDefaults()), -1);
-  dosClearFaults();
-  EXPECT_EQ(shown(), (std::vector<std::string>{"B", "M|0", "Z"}));
-  saveStore();
+// Many lines at a time, and the files end as storing each line by itself
+// leaves them, byte for byte: equal names, names longer than the kept
+// prefix, a data file that goes on behind its end record.
+TEST_F(FileConvertTest, AnImportWritesTheFilesThatStoringEachLineWould) {
+  const std::string longName(40, 'L');
+  std::vector<std::string> names;
+  for (int i = 0; i < 2 * kAppendBatchRecords + 50; ++i) {
+    const int k = (i * 37) % 97;
+    names.push_back((k % 5 == 0 ? longName : std::string()) + "N" + std::to_string(k));
+  }
+  auto startingSet = [&](const char *data, const char *mark) {
+    ASSERT_GE(open(kStoreCards, data, mark), 0);
+    // The deleted items' records stay behind the end record, further than
+    // the import reaches.
+    for (int i = 0; i < 500; ++i) {
+      append("OLD" + std::to_string(100 + i) + "|" + std::to_string(i), i < 20 ? 1 : 0);
+    }
+    ASSERT_EQ(deleteUnmarkedItems(), 0);
+    ASSERT_EQ(itemStore.itemCount, 20);
+  };
+  startingSet("EXPECTED.TEL", "EXPECTED.TMK");
+  for (const std::string &name : names) {
+    append(name + "|555");
+  }
   closeStore();
-  openTelephone();
-  EXPECT_EQ(itemStore.repaired, 0);
-  EXPECT_EQ(shown(), (std::vector<std::string>{"B", "M|0", "Z"}));
+  startingSet("PQDTOOL.TEL", "PQDTOOL.TMK");
+  std::string text;
+  for (const std::string &name : names) {
+    text += fixedWidth({name, "555"}, {80, 10}) + "\r\n";
+  }
+  ASSERT_EQ(import(text, kModeTelephone, lengthsOf({80, 10})), 0);
+  EXPECT_EQ(lastResult.stored, static_cast<int>(names.size()));
+  closeStore();
+  EXPECT_EQ(get("PQDTOOL.TEL"), get("EXPECTED.TEL"));
+  EXPECT_EQ(get("PQDTOOL.TMK"), get("EXPECTED.TMK"));
+}
+
+// The lines are stored kAppendBatchRecords at a time, with two writes of the
+// mark file for each batch: a failed one stores nothing of its batch, and
+// every batch before it stays.
+TEST_F(FileConvertTest, AFailedMarkFileWriteStoresNothingOfItsBatch) {
+  const int lines = 2 * kAppendBatchRecords + 10;
+  std::string text;
+  std::vector<std::string> firstBatch = {"M|0"};
+  for (int i = 0; i < lines; ++i) {
+    const std::string name = "N" + std::to_string(10000 + (i * 7919) % lines);
+    text += name + "\r\n";
+    if (i < kAppendBatchRecords) {
+      firstBatch.push_back(name);
+    }
+  }
+  std::sort(firstBatch.begin(), firstBatch.end());
+  for (int failing : {3, 4}) {
+    SCOPED_TRACE("mark file write " + std::to_string(failing));
+    std::filesystem::remove(root / "PQDTOOL.TEL");
+    std::filesystem::remove(root / "PQDTOOL.TMK");
+    openTelephone();
+    append("M|0");
+    dosAddFaults(("PQDTOOL.TMK:write:" + std::to_string(failing) + ":denied").c_str());
+    EXPECT_EQ(import(text, kModeTelephone, telephoneDefaults()), -1);
+    dosClearFaults();
+    EXPECT_EQ(shown(), firstBatch);
+    EXPECT_EQ(lastResult.stored, kAppendBatchRecords);
+    saveStore();
+    closeStore();
+    openTelephone();
+    EXPECT_EQ(itemStore.repaired, 0);
+    EXPECT_EQ(shown(), firstBatch);
+    closeStore();
+  }
 }
 
 TEST_F(FileConvertTest, EscEndsAnImportAfterTheLineInHand) {

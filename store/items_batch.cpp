@@ -1,0 +1,139 @@
+// Many new items in one go, for an import: one write for their records and
+// one or two of the mark file for all of them, where appending them one by
+// one writes each record, its end record and the growing front of the mark
+// file each time.
+#include <cstring>
+#include <vector>
+
+#include "frame/critical.h"
+#include "platform/dos.h"
+#include "store/items_internal.h"
+#include "store/report.h"
+
+namespace {
+
+// Memory back to the N items before the batch, the front of the mark file
+// and the end record with it.  A failure here has been shown already.
+void undoBatch(const std::vector<uint8_t> &entries, int count, int added, bool endRecordMoved) {
+  std::memcpy(storeEntry(0), entries.data(), entries.size());
+  std::memset(storeEntry(count), 0, static_cast<size_t>(added) * storeEntrySize());
+  itemStore.itemCount = static_cast<int16_t>(count);
+  if (writeIndexFile() == -2) {
+    writeIndexFile();  // a short write left the front half new; once more it is whole
+  }
+  if (endRecordMoved) {
+    writeEndRecord(count);
+  }
+}
+
+}  // namespace
+
+int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
+  if (itemStore.usable == 0) {
+    return storeRefuse();
+  }
+  const int n = itemStore.itemCount;
+  const int total = n + count;
+  if (count < 1 || count > kAppendBatchRecords || total > itemStore.itemLimit || itemStore.kind != kStoreCards) {
+    return -1;
+  }
+  if (storeSyncFront() != 0) {
+    return -1;
+  }
+  uint32_t size = 0;
+  criticalErrorCode = -1;
+  if (storeCheck(dosSeek(itemStore.dataHandle, 0, kDosSeekEnd, &size), kDiskRead) != 0) {
+    return -1;
+  }
+  // 1. Behind the end record at N, each item where it will stay, but the
+  // first, which goes last (slot N+count) until it can move into the end
+  // record's slot.  A file that goes on behind that gets an end record
+  // there, so that a crash just before the last step finds the first item's
+  // copy followed by an end record, as a delete cut short leaves it.
+  static uint8_t raw[(kAppendBatchRecords + 1) * kItemSize];
+  const bool endBehind = size / kItemSize > static_cast<uint32_t>(total + 1);
+  // What that end record covers for a while is put back at the end, so the
+  // file ends byte for byte as storing the items one by one leaves it.
+  uint8_t behind[kItemSize];
+  int got = 0;
+  if (endBehind && storeReadRaw(itemStore.dataHandle, total + 1, behind, &got) != 0) {
+    return -1;
+  }
+  const int staged = count + (endBehind ? 1 : 0);
+  for (int i = 1; i < count; ++i) {
+    std::memcpy(raw + (i - 1) * kItemSize, records + i * kItemSize, kItemSize);
+  }
+  std::memcpy(raw + (count - 1) * kItemSize, records, kItemSize);
+  if (endBehind) {
+    storeMakeEndRecord(raw + count * kItemSize);
+  }
+  for (int k = 0; k < staged; ++k) {
+    storeImageKeep(n + 1 + k, raw + k * kItemSize);
+  }
+  if (itemStore.secretSwitch != 0) {
+    scrambleRecords(itemStore.scrambleKey, raw, staged);
+  }
+  const int written =
+      storeWriteAt(itemStore.dataHandle, static_cast<uint32_t>(n + 1) * kItemSize, raw, staged * kItemSize);
+  storeForgetPages();  // the write went past the cache
+  if (written != 0) {
+    for (int k = 0; k < staged; ++k) {
+      storeImageForget(n + 1 + k);
+    }
+    return -1;  // nothing the mark file names has changed
+  }
+  // 2. The new order names them there: the old entries keep their order in
+  // the places no new item takes.
+  const std::vector<uint8_t> entries(storeEntry(0), storeEntry(0) + static_cast<size_t>(n) * 2);
+  std::vector<uint8_t> taken(total, 0);
+  for (int i = 0; i < count; ++i) {
+    const int p = positions[i];
+    if (p < 0 || p >= total || taken[p] != 0) {
+      return -1;  // the records behind the end record are nobody's yet
+    }
+    taken[p] = 1;
+  }
+  uint8_t *index = storeEntry(0);
+  for (int p = 0, old = 0; p < total; ++p) {
+    if (taken[p] == 0) {
+      std::memcpy(index + 2 * p, entries.data() + 2 * old++, 2);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    setIndexWord(positions[i], static_cast<IndexWord>(i == 0 ? total + 1 : n + 1 + i));
+  }
+  itemStore.itemCount = static_cast<int16_t>(total);
+  if (writeIndexFile() != 0) {
+    undoBatch(entries, n, count, false);
+    return -1;
+  }
+  // 3. The first one into the end record's slot (as a compaction moves it),
+  // and the front again.
+  if (writeItem(records, n, kItemSize) != 0) {
+    undoBatch(entries, n, count, true);
+    return -1;
+  }
+  setRecordNumber(positions[0], n + 1);
+  if (writeIndexFile() != 0) {
+    undoBatch(entries, n, count, true);
+    return -1;
+  }
+  // 4. The end record over the first one's old copy.
+  if (writeEndRecord(total) != 0) {
+    undoBatch(entries, n, count, true);
+    return -1;
+  }
+  if (endBehind) {
+    // Behind the end record: the pair is whole whatever happens to it.
+    if (got == kItemSize &&
+        storeWriteSilently(itemStore.dataHandle, static_cast<uint32_t>(total + 1) * kItemSize, behind, kItemSize) ==
+            0) {
+      storeToPlain(behind);
+      storeImageKeep(total + 1, behind);
+    } else {
+      storeImageForget(total + 1);
+    }
+    storeForgetPages();
+  }
+  return 0;
+}
