@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "pqd_version.h"
 #include "util/command.h"
 #include "util/util_common.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char **argv) {
   CLI::App app{kDescription, "pqdutil"};
   app.footer(kFooter);
   app.require_subcommand(1, 1);
+  app.set_version_flag("--version", std::string("pqdutil ") + kPqdVersion, "print the program's version and end");
   app.fallthrough();
   UtilOptions options;
   app.add_option("--data", options.dataDirectory,
@@ -57,6 +59,8 @@ int main(int argc, char **argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
     return app.exit(e);
   } catch (const CLI::ParseError &e) {
     std::string message = e.what();
