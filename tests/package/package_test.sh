@@ -3,10 +3,10 @@
 #
 # Builds the Debian package from BUILD_DIR, unpacks it into a temporary
 # directory and checks what a user gets: every program runs from the package
-# (--version, --help, a headless script, --desktop's data directory), its man
-# page renders without warnings and names every option and variable of its
-# --help, and lintian, desktop-file-validate and appstreamcli accept the
-# package, the desktop entry and the metainfo.
+# (--version, --help, a headless script, --desktop's data directory, the
+# window host), its man page renders without warnings and names every option
+# and variable of its --help, and lintian, desktop-file-validate and
+# appstreamcli accept the package, the desktop entry and the metainfo.
 set -uo pipefail
 unset PQD_DATA PQD_HEADLESS PQD_SCRIPT PQD_CLOCK PQD_SHOTS PQD_FAULTS PQD_DRIVES
 
@@ -141,6 +141,14 @@ mkdir -p "$work/chosen" "$work/home"
 [ ! -e "$work/home/.local" ] || fail "--desktop made its directory although --data was given"
 (cd "$work/elsewhere" && unset XDG_DATA_HOME && HOME=$work/home "$bin/pqdinst" --desktop </dev/null >/dev/null 2>&1)
 [ -d "$work/home/.local/share/pqdtool" ] || fail "pqdinst --desktop did not make \$HOME/.local/share/pqdtool"
+
+# The window host is a module the packaged pqdtool must find in the package's
+# own library directory: with SDL's dummy display it opens its window and
+# runs until it is stopped, where a missing module ends it at once.
+mkdir -p "$work/window"
+(cd "$work/window" && timeout 1 env SDL_VIDEODRIVER=dummy "$bin/pqdtool" --data "$work/window" >"$work/window.log" 2>&1)
+status=$?
+[ $status -eq 124 ] || fail "the packaged pqdtool did not keep its window open (exit $status): $(cat "$work/window.log")"
 
 desktop=$share/applications/pqdtool.desktop
 grep -qx 'Exec=pqdtool --desktop' "$desktop" || fail "the desktop entry does not run pqdtool --desktop"
