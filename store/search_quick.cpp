@@ -154,7 +154,7 @@ int findHit(const SearchPlan &plan, int from, int direction, bool stopAtUnreadab
   uint8_t copy[kItemSize];
   for (; p >= 0 && p < count; p += step) {
     const int r = storeRecordNumberOf(entries + p * size, scheduleKeys) - 1;
-    if (r >= 0 && slots[r].kept != 0) {
+    if (r >= 0 && r < kStoreImageSlots && slots[r].kept != 0) {
       const ImageSlot &slot = slots[r];
       const uint8_t *bytes = arena + slot.offset;
       if (plan.quick && !mayMatch(plan, bytes, slot.textEnd)) {
