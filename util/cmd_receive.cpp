@@ -9,6 +9,7 @@
 
 #include "comm/receive.h"
 #include "platform/dos.h"
+#include "secret/secret_records.h"
 #include "util/command.h"
 #include "util/exchange_session.h"
 #include "util/util_common.h"
@@ -108,6 +109,9 @@ int runReceiveCommand(const UtilOptions &options) {
     }
   }
   dosSetDataDirectory(target.c_str());
+  if (options.secret) {
+    makeSecretFilesOwnerOnly();  // as pqdtool does when the area opens
+  }
   int code;
   {
     ExchangeSession session("receive", 0, itemsStored);

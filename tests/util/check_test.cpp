@@ -26,6 +26,7 @@ TEST_F(CheckTest, DamageIsListedThenRepairedExactlyOnce) {
     std::string name;
     std::function<void(CheckTest *)> damage;
     std::string problem;
+    int items = 2;  // what a list of the damaged set shows
   };
   const std::vector<Case> cases = {
       {"mark file missing",
@@ -43,6 +44,33 @@ TEST_F(CheckTest, DamageIsListedThenRepairedExactlyOnce) {
          t->put("PQDTOOL.MMK", markFile({1, 2}));
        },
        "PQDTOOL.MEM: the end record is missing; write it again"},
+      // Damage the store learnt to mend in the hardening round: lost group
+      // head flags, schedule keys out of date order, a data file cut inside
+      // a record whose text is whole.
+      {"group heads lost",
+       [](CheckTest *t) {
+         t->put("PQDTOOL.BSI", join({records({"ACME|A|", "ACME|B|", "ZETA|C|"}), endRecord()}));
+         t->put("PQDTOOL.BMK", markFile({1, 2, 3}));
+       },
+       "PQDTOOL.BMK: damaged; write it again as the store mends it on loading", 3},
+      {"schedule keys out of order",
+       [](CheckTest *t) {
+         t->put("PQDTOOL.SCH", join({records({"late", "early"}), endRecord()}));
+         Bytes keys(30002, 0);
+         keys[0] = 2;
+         putKey(&keys, 0, 2027, 5, 1, kNone, kNone, kNone, 0, 1);
+         putKey(&keys, 1, 2027, 1, 1, kNone, kNone, kNone, 0, 2);
+         t->put("PQDTOOL.SMK", keys);
+       },
+       "PQDTOOL.SCH: the mark file does not agree with the data file; rebuild the index from the data file"},
+      {"cut inside a whole text",
+       [](CheckTest *t) {
+         Bytes cut = records({"ADAMS|1|", "BAKER|2|"});
+         cut.resize(384 + 100);
+         t->put("PQDTOOL.TEL", cut);
+         t->put("PQDTOOL.TMK", markFile({1, 2}));
+       },
+       "PQDTOOL.TEL: the end record is missing; write it again"},
   };
   for (const Case &c : cases) {
     std::filesystem::remove_all(data);
@@ -53,7 +81,7 @@ TEST_F(CheckTest, DamageIsListedThenRepairedExactlyOnce) {
     // Reading a damaged set lists what the store recovers and mends nothing.
     Outcome listed = pqdutil({"list"});
     EXPECT_EQ(listed.code, 0) << c.name << ": " << listed.err;
-    EXPECT_EQ(lineCount(listed.out), 2) << c.name << ":\n" << listed.out;
+    EXPECT_EQ(lineCount(listed.out), c.items) << c.name << ":\n" << listed.out;
     EXPECT_EQ(files(data), damaged) << c.name << ": list changed a file";
 
     Outcome found = pqdutil({"check"});
