@@ -227,22 +227,10 @@ int runList(const UtilOptions &options) {
   if (only == kModeCalendar && options.secret) {
     return utilFail(kExitUsage, "list: the secret area has no calendar");
   }
-  const std::string directory = resolveDataDirectory(options);
-  if (directory.empty()) {
-    return kExitFailed;
-  }
-  int started = startDataLayer(directory);
-  if (started != kExitOk) {
-    return started;
-  }
+  std::string directory;
   DataSnapshot snapshot;
-  if (int taken = snapshot.take(directory); taken != kExitOk) {
-    return taken;
-  }
-  if (options.secret) {
-    if (int opened = openSecretForUtil(options); opened != kExitOk) {
-      return opened;
-    }
+  if (int reading = startReading(options, &snapshot, &directory); reading != kExitOk) {
+    return reading;
   }
   std::string out;
   const int last = options.secret ? kModeSchedule : kModeCalendar;

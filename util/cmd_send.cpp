@@ -71,21 +71,10 @@ int runSend(const UtilOptions &options) {
       modes.push_back(mode);
     }
   }
-  const std::string directory = resolveDataDirectory(options);
-  if (directory.empty()) {
-    return kExitFailed;
-  }
-  if (int started = startDataLayer(directory); started != kExitOk) {
-    return started;
-  }
+  std::string directory;
   DataSnapshot snapshot;
-  if (int taken = snapshot.take(directory); taken != kExitOk) {
-    return taken;
-  }
-  if (options.secret) {
-    if (int opened = openSecretForUtil(options); opened != kExitOk) {
-      return opened;
-    }
+  if (int reading = startReading(options, &snapshot, &directory); reading != kExitOk) {
+    return reading;
   }
   const int total = countItems(modes);
   ExchangeSession session("send", total, itemsSent);

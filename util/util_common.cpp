@@ -280,6 +280,20 @@ int DataLock::acquireForWriting(const std::string &directory) {
   return kExitOk;
 }
 
+int startReading(const UtilOptions &options, DataSnapshot *snapshot, std::string *directory) {
+  *directory = resolveDataDirectory(options);
+  if (directory->empty()) {
+    return kExitFailed;
+  }
+  if (int started = startDataLayer(*directory); started != kExitOk) {
+    return started;
+  }
+  if (int taken = snapshot->take(*directory); taken != kExitOk) {
+    return taken;
+  }
+  return options.secret ? openSecretForUtil(options) : kExitOk;
+}
+
 // --- The secret area ----------------------------------------------------------------
 
 namespace {

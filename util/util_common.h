@@ -92,6 +92,12 @@ class DataLock {
   bool held_ = false;
 };
 
+// What every reading command does first: the data directory resolved, the
+// data layer started, a snapshot taken and the data layer moved onto it,
+// the secret area opened when asked.  *directory gets the data directory.
+// kExitOk or a failure (written).
+int startReading(const UtilOptions &options, DataSnapshot *snapshot, std::string *directory);
+
 // --- The secret area ------------------------------------------------------------
 
 // Asks for the password on the terminal without echo, or reads it from the

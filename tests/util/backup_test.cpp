@@ -5,12 +5,6 @@
 namespace utiltest {
 namespace {
 
-using storetest::endRecord;
-using storetest::join;
-using storetest::markFile;
-using storetest::records;
-using storetest::scrambled;
-
 class BackupTest : public UtilTest {
  public:
   // A data set with something in every kind of file, and one stranger.

@@ -5,11 +5,6 @@
 namespace utiltest {
 namespace {
 
-using storetest::endRecord;
-using storetest::join;
-using storetest::markFile;
-using storetest::records;
-
 class CheckTest : public UtilTest {};
 
 TEST_F(CheckTest, ASoundDataSetHasNothingToSay) {

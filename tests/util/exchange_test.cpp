@@ -12,11 +12,6 @@
 namespace utiltest {
 namespace {
 
-using storetest::endRecord;
-using storetest::join;
-using storetest::markFile;
-using storetest::records;
-
 // pqdsim on a link of its own for one exchange.
 struct Organizer {
   Background process;

@@ -6,11 +6,6 @@
 namespace utiltest {
 namespace {
 
-using storetest::endRecord;
-using storetest::markFile;
-using storetest::records;
-using storetest::join;
-
 constexpr uint16_t kMark = storetest::kMark;
 constexpr uint16_t kHead = storetest::kHead;
 

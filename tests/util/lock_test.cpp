@@ -10,11 +10,6 @@
 namespace utiltest {
 namespace {
 
-using storetest::endRecord;
-using storetest::join;
-using storetest::markFile;
-using storetest::records;
-
 class LockTest : public UtilTest {
  public:
   std::string script(const std::string &name, const std::string &text) {

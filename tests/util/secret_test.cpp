@@ -10,12 +10,6 @@
 namespace utiltest {
 namespace {
 
-using storetest::endRecord;
-using storetest::join;
-using storetest::markFile;
-using storetest::records;
-using storetest::scrambled;
-
 constexpr uint8_t kKey = 0x5A;
 
 class SecretUtilTest : public UtilTest {

@@ -23,6 +23,11 @@
 namespace utiltest {
 
 using storetest::Bytes;
+using storetest::endRecord;
+using storetest::join;
+using storetest::markFile;
+using storetest::records;
+using storetest::scrambled;
 
 struct Outcome {
   int code = -1;
