@@ -125,8 +125,11 @@ int checkMode(int mode, bool secret, bool repaired, std::string *lines, int *pro
   if (named == 0) {
     for (size_t k = 0; k < names.size(); ++k) {
       if (before[k] != after[k]) {
-        *lines += names[k] + ": damaged; write it again as the store mends it on loading" +
-                  std::string(repaired ? ": repaired" : "") + "\n";
+        // A data set that holds nothing goes when its mode is left.
+        const char *what = !before[k].empty() && after[k].empty()
+                               ? ": holds no item; remove it as pqdtool does on leaving the mode"
+                               : ": damaged; write it again as the store mends it on loading";
+        *lines += names[k] + what + std::string(repaired ? ": repaired" : "") + "\n";
         ++*problems;
       }
     }

@@ -66,6 +66,12 @@ TEST_F(CheckTest, DamageIsListedThenRepairedExactlyOnce) {
          t->put("PQDTOOL.TMK", markFile({1, 2}));
        },
        "PQDTOOL.TEL: the end record is missing; write it again"},
+      {"a memo file of nothing but its end record",
+       [](CheckTest *t) {
+         t->put("PQDTOOL.MEM", endRecord());
+         t->put("PQDTOOL.MMK", markFile({}));
+       },
+       "PQDTOOL.MEM: holds no item; remove it as pqdtool does on leaving the mode", 0},
   };
   for (const Case &c : cases) {
     std::filesystem::remove_all(data);
