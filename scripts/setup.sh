@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev libsqlite3-dev libicu-dev
           scdoc dpkg-dev file fakeroot lintian desktop-file-utils appstream man-db)
 packages+=(libcli11-dev)  # pqdutil's command line
+# vCard, iCalendar and JSON for pqdutil, and the readers its tests check them with.
+packages+=(libical-dev nlohmann-json3-dev python3-vobject python3-icalendar khard khal)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
