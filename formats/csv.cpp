@@ -214,7 +214,7 @@ namespace {
 
 bool rowEmpty(const CsvRow &r) {
   for (const std::string &c : r.cells) {
-    if (c.find_first_not_of(" \t") != std::string::npos) {
+    if (!c.empty()) {
       return false;
     }
   }

@@ -1,0 +1,55 @@
+// Fuzzing the CSV reader: any file, read as items of every mode (with and
+// without --columns), must give clean items, and what it gives must come
+// back unchanged when it is written as CSV and read again.
+//
+// Input: byte 0 chooses the mode (1 + byte % 5) and whether --columns is
+// given (bit 7); the file follows.  Seeds: tests/fuzz/corpus/fuzz_csv_read.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "formats/csv.h"
+#include "fuzz_items.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1) {
+    return 0;
+  }
+  const int mode = 1 + (data[0] & 0x7F) % 5;
+  const std::string input(reinterpret_cast<const char *>(data) + 1, size - 1);
+  FreeTitles titles;
+  titles.title[0] = "E-MAIL";
+  CsvOptions options;
+  if (data[0] & 0x80) {
+    options.columns = mode == kScheduleItems ? std::vector<std::string>{"TEXT", "DATE", "-", "START"}
+                                             : std::vector<std::string>{"MARK", "-", "NAME", "TEXT"};
+    if (mode == kTelephoneItems || mode == kBusinessCards) {
+      options.columns.back() = "E-MAIL";
+    }
+    if (mode == kMemos) {
+      options.columns = {"TEXT", "MARK"};
+    }
+  }
+  ImportReport report;
+  const OrganizerData read = readCsv(input, mode, titles, options, &report);
+  for (const CardItem &item : read.cards) {
+    fuzzitems::checkCardItem(item, mode);
+  }
+  for (const ScheduleEntry &entry : read.schedule) {
+    fuzzitems::checkScheduleEntry(entry);
+  }
+  ImportReport again;
+  const OrganizerData back = readCsv(writeCsv(read), mode, titles, CsvOptions{}, &again);
+  fuzzitems::checkSameCards(back.cards, read.cards);
+  if (back.schedule.size() != read.schedule.size() || back.highlights.size() != read.highlights.size()) {
+    std::abort();
+  }
+  for (size_t i = 0; i < read.schedule.size(); ++i) {
+    const ScheduleEntry &a = read.schedule[i], &b = back.schedule[i];
+    if (a.text != b.text || !sameDate(a.date, b.date) || a.startHour != b.startHour || a.endMinute != b.endMinute ||
+        a.alarmHour != b.alarmHour || a.marked != b.marked) {
+      std::abort();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+// What the format fuzzers check of every item a reader gives: it is one a
+// user could have typed.  A failure aborts, which the fuzzer reports.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "formats/organizer_data.h"
+
+namespace fuzzitems {
+
+inline bool textByte(uint8_t b) {
+  return (b >= 0x20 && b < 0x7F && b != 0x5F && b != 0x60) || b == 0x8F || (b >= 0xA0 && b <= 0xF7) ||
+         (b >= 0x01 && b < 0x20) || (b >= 0x80 && b < 0xA0 && b != 0x8D && b != 0x8E) || (b >= 0xF8 && b < 0xFF);
+}
+
+inline void checkText(const std::string &text, int mode, bool fieldsAllowed) {
+  if (text.size() > 384) std::abort();
+  int separators = 0;
+  for (char c : text) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    if (b == 0x8E && fieldsAllowed) {
+      ++separators;
+      continue;
+    }
+    // Control bytes come only from Private Use code points of an export.
+    if (!textByte(b) || b == 0x00 || b == 0xFF || b == 0x8E) std::abort();
+  }
+  if (separators >= modeFieldCount(mode) && fieldsAllowed) std::abort();
+}
+
+inline void checkCardItem(const CardItem &item, int mode) {
+  checkText(item.text, mode, mode != kMemos);
+  const std::vector<std::string> fields = splitFields(item.text, modeFieldCount(mode));
+  if (fields[0].empty()) std::abort();
+  if (mode == kBusinessCards && fields[1].empty()) std::abort();
+}
+
+inline void checkScheduleEntry(const ScheduleEntry &entry) {
+  checkText(entry.text, kScheduleItems, false);
+  if (!isValidDate(entry.date)) std::abort();
+  if (entry.startHour < 0 && (entry.endHour >= 0 || entry.alarmHour >= 0)) std::abort();
+}
+
+inline void checkSameCards(const std::vector<CardItem> &a, const std::vector<CardItem> &b) {
+  if (a.size() != b.size()) std::abort();
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].text != b[i].text || a[i].marked != b[i].marked) std::abort();
+  }
+}
+
+}  // namespace fuzzitems
