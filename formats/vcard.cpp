@@ -155,8 +155,11 @@ std::vector<FieldHome> fieldHomes(int mode, const FreeTitles &titles) {
       ++uses[shareKey(h)];
     }
   }
+  // A FREE field always says which it is, so it comes back to its field in
+  // a data set whose titles differ (or that has none).
   for (FieldHome &h : homes) {
-    h.tagged = h.component < 0 && uses[shareKey(h)] > 1 && h.property != "FN";
+    h.tagged = (h.component < 0 && uses[shareKey(h)] > 1 && h.property != "FN") ||
+               (h.field >= free && h.property.rfind("X-PQD-FREE", 0) != 0);
   }
   return homes;
 }

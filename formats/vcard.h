@@ -26,9 +26,10 @@
 // A FREE field whose title names a vCard property maps to it (E-MAIL to
 // EMAIL, BIRTHDAY to BDAY, MOBILE to TEL;TYPE=cell, URL, NOTE, NICKNAME,
 // FAX, COMPANY to ORG ...); the others to X-PQD-FREEn with the title in an
-// X-PQD-TITLE parameter.  Where two fields of a mode would share a
-// property (a FREE field titled FAX beside FAX NUMBER), each carries
-// X-PQD-FIELD with its field's label so it comes back to the same one.
+// X-PQD-TITLE parameter.  A FREE field mapped to a vCard property, and
+// fields of a mode that would share one (FAX NUMBER beside a FREE field
+// titled FAX), carry X-PQD-FIELD with the field's label, so each comes back
+// to its own field even in a data set whose titles differ.
 #pragma once
 #include <string>
 #include <vector>

@@ -86,9 +86,10 @@ TEST(VcardTest, WrittenAsRfc6350Asks) {
   // The second item: its name split for N, escapes, FREE fields under their titles.
   const std::string second = writeVcard(data.cards[1], data.mode, data.titles, uids[1]);
   for (const char *line : {"FN:M\xC3\x9CLLER J\xC3\xB6RG", "N:M\xC3\x9CLLER;J\xC3\xB6RG;;;", "TEL;VALUE=text;TYPE=voice:+49 30 1234",
-                           "EMAIL:jm@example.org", "BDAY;VALUE=text:1970-05-03",
+                           "EMAIL;X-PQD-FIELD=\"FREE 1\":jm@example.org", "BDAY;VALUE=text;X-PQD-FIELD=\"FREE 2\":1970-05-03",
                            "X-PQD-FREE3;X-PQD-TITLE=HOBBY:chess\\; go\\, \"shogi\"",
-                           "TEL;VALUE=text;TYPE=cell:0170 555", "TEL;VALUE=text;TYPE=fax:030 999",
+                           "TEL;VALUE=text;TYPE=cell;X-PQD-FIELD=\"FREE 4\":0170 555",
+                           "TEL;VALUE=text;TYPE=fax;X-PQD-FIELD=\"FREE 5\":030 999",
                            "X-PQD-FREE6:back\\\\slash", "CATEGORIES:Marked"}) {
     EXPECT_NE(second.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << second;
   }
