@@ -10,7 +10,7 @@ std::string writeJson(const OrganizerData &data) {
   ordered_json root;
   root["format"] = "pqdtool";
   root["version"] = 1;
-  root["mode"] = modeName(data.mode);
+  root["mode"] = organizerModeName(data.mode);
   if (firstFreeField(data.mode) >= 0) {
     ordered_json titles = ordered_json::object();
     for (int k = 0; k < kFreeFieldCount; ++k) {
@@ -72,8 +72,8 @@ OrganizerData readJson(const std::string &input, int mode, const FreeTitles &tit
     report->fatal = "JSON without an \"items\" list";
     return data;
   }
-  if (root.contains("mode") && root["mode"].is_string() && root["mode"].get<std::string>() != modeName(mode)) {
-    report->fatal = "the items are of mode \"" + root["mode"].get<std::string>() + "\", not \"" + modeName(mode) + "\"";
+  if (root.contains("mode") && root["mode"].is_string() && root["mode"].get<std::string>() != organizerModeName(mode)) {
+    report->fatal = "the items are of mode \"" + root["mode"].get<std::string>() + "\", not \"" + organizerModeName(mode) + "\"";
     return data;
   }
   const ordered_json &items = root["items"];

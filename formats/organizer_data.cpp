@@ -69,7 +69,7 @@ std::string fieldDisplayName(int mode, int field, const FreeTitles &titles) {
   return modeFieldLabel(mode, field);
 }
 
-const char *modeName(int mode) {
+const char *organizerModeName(int mode) {
   for (const ModeNameEntry &entry : kModeNames) {
     if (entry.mode == mode) {
       return entry.name;
@@ -78,7 +78,7 @@ const char *modeName(int mode) {
   return nullptr;
 }
 
-int modeFromName(const std::string &name) {
+int organizerModeFromName(const std::string &name) {
   for (const ModeNameEntry &entry : kModeNames) {
     if (name == entry.name) {
       return entry.mode;

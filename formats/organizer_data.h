@@ -75,8 +75,8 @@ int firstFreeField(int mode);
 std::string fieldDisplayName(int mode, int field, const FreeTitles &titles);
 // The mode's name on the command line and in JSON ("telephone", "card",
 // "memo", "schedule", "calendar"); 0 when the name is none of them.
-const char *modeName(int mode);
-int modeFromName(const std::string &name);
+const char *organizerModeName(int mode);
+int organizerModeFromName(const std::string &name);
 
 // A card item's text cut into its fields (a memo is one field); missing
 // trailing fields are empty.

@@ -36,8 +36,18 @@ const char *extensionOf(const std::string &format) {
 }
 
 // Writes beside the target and renames over it, so a failure leaves the
-// old file (or none) and never half of a new one.
+// old file (or none) and never half of a new one.  A file that already
+// holds the content is left alone: a sync tool that watches the directory
+// sees only what changed.
 bool writeWhole(const fs::path &path, const std::string &content, std::string *error) {
+  std::error_code sizeError;
+  if (fs::file_size(path, sizeError) == content.size() && !sizeError) {
+    std::ifstream old(path, std::ios::binary);
+    std::string held(content.size(), '\0');
+    if (old.read(held.data(), static_cast<std::streamsize>(held.size())) && held == content) {
+      return true;
+    }
+  }
   fs::path temporary = path;
   temporary += ".pqdutil-new";
   {
@@ -118,7 +128,7 @@ bool formatFitsMode(const std::string &format, int mode) {
 
 int exportItems(const ExportRequest &request, std::FILE *out, std::FILE *err) {
   if (!formatFitsMode(request.format, request.mode)) {
-    std::fprintf(err, "pqdutil export: %s has no %s form (see pqdutil export --help)\n", modeName(request.mode),
+    std::fprintf(err, "pqdutil export: %s has no %s form (see pqdutil export --help)\n", organizerModeName(request.mode),
                  request.format.c_str());
     return kTransferUsage;
   }
@@ -138,7 +148,7 @@ int exportItems(const ExportRequest &request, std::FILE *out, std::FILE *err) {
   }
   OrganizerData data;
   if (readModeItems(request.mode, &data) != 0 || readFreeTitles(request.mode, &data.titles) != 0) {
-    std::fprintf(err, "pqdutil export: cannot read the %s files in %s\n", modeName(request.mode), dosDataDirectory());
+    std::fprintf(err, "pqdutil export: cannot read the %s files in %s\n", organizerModeName(request.mode), dosDataDirectory());
     return kTransferFailed;
   }
   CalendarOptions calendar;
@@ -154,10 +164,12 @@ int exportItems(const ExportRequest &request, std::FILE *out, std::FILE *err) {
       return kTransferFailed;
     }
     const std::vector<std::string> uids = itemUids(data);
+    const std::vector<std::string> cards =
+        request.format == "vcard" ? writeVcardList(data) : std::vector<std::string>();
     for (size_t i = 0; i < uids.size(); ++i) {
       std::string content;
       if (request.format == "vcard") {
-        content = writeVcard(data.cards[i], data.mode, data.titles, uids[i]);
+        content = cards[i];
       } else if (request.format == "ical") {
         content = writeCalendarEvent(data, i, uids[i], calendar);
       } else {
@@ -353,7 +365,7 @@ int storeIntoCopy(const OrganizerData &items, StoreOutcome *outcome, std::string
 int importItems(const ImportRequest &request, std::FILE *out, std::FILE *err) {
   if (!formatFitsMode(request.format, request.mode)) {
     std::fprintf(err, "pqdutil import: %s cannot be imported from %s (see pqdutil import --help)\n",
-                 modeName(request.mode), request.format.c_str());
+                 organizerModeName(request.mode), request.format.c_str());
     return kTransferUsage;
   }
   if (!request.columns.empty() && request.format != "csv") {

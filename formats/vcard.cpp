@@ -196,13 +196,15 @@ std::string typeParameter(const std::string &types) {
 
 }  // namespace
 
-std::string writeVcard(const CardItem &item, int mode, const FreeTitles &titles, const std::string &uid) {
+namespace {
+
+std::string vcardWithHomes(const CardItem &item, int mode, const std::vector<FieldHome> &homes,
+                           const std::string &uid) {
   const std::vector<std::string> fields = splitFields(item.text, modeFieldCount(mode));
   std::vector<std::string> utf8;
   for (const std::string &field : fields) {
     utf8.push_back(fieldToUtf8(field));
   }
-  const std::vector<FieldHome> homes = fieldHomes(mode, titles);
   std::string out;
   appendFolded(&out, "BEGIN:VCARD");
   appendFolded(&out, "VERSION:4.0");
@@ -259,11 +261,27 @@ std::string writeVcard(const CardItem &item, int mode, const FreeTitles &titles,
   return out;
 }
 
-std::string writeVcards(const OrganizerData &data) {
+}  // namespace
+
+std::string writeVcard(const CardItem &item, int mode, const FreeTitles &titles, const std::string &uid) {
+  return vcardWithHomes(item, mode, fieldHomes(mode, titles), uid);
+}
+
+std::vector<std::string> writeVcardList(const OrganizerData &data) {
   const std::vector<std::string> uids = itemUids(data);
-  std::string out;
+  const std::vector<FieldHome> homes = fieldHomes(data.mode, data.titles);
+  std::vector<std::string> out;
+  out.reserve(data.cards.size());
   for (size_t i = 0; i < data.cards.size(); ++i) {
-    out += writeVcard(data.cards[i], data.mode, data.titles, uids[i]);
+    out.push_back(vcardWithHomes(data.cards[i], data.mode, homes, uids[i]));
+  }
+  return out;
+}
+
+std::string writeVcards(const OrganizerData &data) {
+  std::string out;
+  for (const std::string &card : writeVcardList(data)) {
+    out += card;
   }
   return out;
 }

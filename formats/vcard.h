@@ -40,6 +40,8 @@
 // given; `uids` as itemUids gives them.
 std::string writeVcard(const CardItem &item, int mode, const FreeTitles &titles, const std::string &uid);
 std::string writeVcards(const OrganizerData &data);
+// The same, one vCard a string (for one file each), in the order of itemUids.
+std::vector<std::string> writeVcardList(const OrganizerData &data);
 
 // The vCards of a file as items of the mode.  A vCard that cannot be taken
 // (no NAME, a business card without EMPLOYER, cut short, longer than a

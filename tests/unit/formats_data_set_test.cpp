@@ -102,7 +102,7 @@ class FormatsDataSetTest : public StoreTest {
 TEST_F(FormatsDataSetTest, ExportAndImportIntoAnEmptyDirectoryGiveTheSameFiles) {
   for (const Format &format : formats()) {
     for (int mode : format.modes) {
-      SCOPED_TRACE(std::string(format.name) + " " + modeName(mode));
+      SCOPED_TRACE(std::string(format.name) + " " + organizerModeName(mode));
       std::filesystem::remove_all(root / "a");
       std::filesystem::remove_all(root / "b");
       use("a");

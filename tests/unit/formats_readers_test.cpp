@@ -66,7 +66,7 @@ TEST_F(RealReadersTest, VcardsAreParsedByVobjectAndListedByKhard) {
     GTEST_SKIP() << "python3-vobject and khard are installed by scripts/setup.sh";
   }
   for (const OrganizerData &data : {telephoneSample(), businessSample()}) {
-    SCOPED_TRACE(modeName(data.mode));
+    SCOPED_TRACE(organizerModeName(data.mode));
     std::filesystem::remove_all(root / "vdir");
     const std::vector<std::string> uids = itemUids(data);
     for (size_t i = 0; i < data.cards.size(); ++i) {

@@ -67,7 +67,7 @@ std::vector<std::string> physicalLines(const std::string &text) {
 
 TEST(VcardTest, EveryFieldComesBackToItsOwnField) {
   for (const OrganizerData &data : {telephoneSample(), businessSample()}) {
-    SCOPED_TRACE(modeName(data.mode));
+    SCOPED_TRACE(organizerModeName(data.mode));
     const std::string out = writeVcards(data);
     ImportReport report;
     expectSameCards(readVcards(out, data.mode, data.titles, &report), data.cards);
@@ -266,7 +266,7 @@ TEST(IcalendarTest, FilesWithoutEventsAreRefused) {
 
 TEST(CsvTest, EveryModeComesBack) {
   for (const OrganizerData &data : {telephoneSample(), businessSample(), memoSample()}) {
-    SCOPED_TRACE(modeName(data.mode));
+    SCOPED_TRACE(organizerModeName(data.mode));
     ImportReport report;
     expectSameCards(readCsv(writeCsv(data), data.mode, data.titles, CsvOptions{}, &report).cards, data.cards);
     expectNothingAmiss(report);
@@ -351,7 +351,7 @@ TEST(CsvTest, BadRowsAreNamedAndAnOpenQuoteStopsTheReading) {
 
 TEST(JsonTest, EveryModeComesBackWithEveryField) {
   for (const OrganizerData &data : {telephoneSample(), businessSample(), memoSample()}) {
-    SCOPED_TRACE(modeName(data.mode));
+    SCOPED_TRACE(organizerModeName(data.mode));
     ImportReport report;
     expectSameCards(readJson(writeJson(data), data.mode, data.titles, &report).cards, data.cards);
     expectNothingAmiss(report);
