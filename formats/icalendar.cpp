@@ -63,6 +63,17 @@ icalproperty *withZone(icalproperty *property, const icaltimetype &t, icaltimezo
   return property;
 }
 
+// DTSTAMP, which every VEVENT needs: the start of the item's own day in UTC.
+// The organizer keeps no time of change, and a stamp of the export's time
+// would make every file of a vdir differ at every export.
+icaltimetype stampOf(const Date &date) {
+  icaltimetype t = icaltime_null_time();
+  t.year = date.year;
+  t.month = date.month;
+  t.day = date.day;
+  return icaltime_set_timezone(&t, icaltimezone_get_utc_timezone());
+}
+
 // The first line of a text and the rest.
 void splitSummary(const std::string &utf8, std::string *summary, std::string *description) {
   const size_t newline = utf8.find('\n');
@@ -70,13 +81,10 @@ void splitSummary(const std::string &utf8, std::string *summary, std::string *de
   *description = newline == std::string::npos ? "" : utf8.substr(newline + 1);
 }
 
-icalcomponent *scheduleEvent(const ScheduleEntry &entry, const std::string &uid, const CalendarOptions &options,
-                             icaltimezone *zone) {
+icalcomponent *scheduleEvent(const ScheduleEntry &entry, const std::string &uid, icaltimezone *zone) {
   icalcomponent *event = icalcomponent_new_vevent();
   icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
-  icalcomponent_add_property(event,
-                             icalproperty_new_dtstamp(icaltime_from_timet_with_zone(options.stamp, 0,
-                                                                                    icaltimezone_get_utc_timezone())));
+  icalcomponent_add_property(event, icalproperty_new_dtstamp(stampOf(entry.date)));
   if (entry.startHour < 0) {
     icalcomponent_add_property(event, icalproperty_new_dtstart(dateOnly(entry.date)));
     Date next = entry.date;
@@ -119,12 +127,10 @@ icalcomponent *scheduleEvent(const ScheduleEntry &entry, const std::string &uid,
   return event;
 }
 
-icalcomponent *highlightEvent(const Date &date, const std::string &uid, const CalendarOptions &options) {
+icalcomponent *highlightEvent(const Date &date, const std::string &uid) {
   icalcomponent *event = icalcomponent_new_vevent();
   icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
-  icalcomponent_add_property(event,
-                             icalproperty_new_dtstamp(icaltime_from_timet_with_zone(options.stamp, 0,
-                                                                                    icaltimezone_get_utc_timezone())));
+  icalcomponent_add_property(event, icalproperty_new_dtstamp(stampOf(date)));
   icalcomponent_add_property(event, icalproperty_new_dtstart(dateOnly(date)));
   icaltimetype end = dateOnly(date);
   icaltime_adjust(&end, 1, 0, 0, 0);
@@ -185,11 +191,11 @@ std::string writeCalendar(const OrganizerData &data, const CalendarOptions &opti
   Component calendar(newCalendar(zone, firstTimed));
   if (data.mode == kScheduleItems) {
     for (size_t i = 0; i < data.schedule.size(); ++i) {
-      icalcomponent_add_component(calendar.get(), scheduleEvent(data.schedule[i], uids[i], options, zone));
+      icalcomponent_add_component(calendar.get(), scheduleEvent(data.schedule[i], uids[i], zone));
     }
   } else {
     for (size_t i = 0; i < data.highlights.size(); ++i) {
-      icalcomponent_add_component(calendar.get(), highlightEvent(data.highlights[i], uids[i], options));
+      icalcomponent_add_component(calendar.get(), highlightEvent(data.highlights[i], uids[i]));
     }
   }
   return asText(calendar.get());
@@ -201,8 +207,8 @@ std::string writeCalendarEvent(const OrganizerData &data, size_t index, const st
   const bool schedule = data.mode == kScheduleItems;
   const bool timed = schedule && data.schedule[index].startHour >= 0;
   Component calendar(newCalendar(zone, timed ? &data.schedule[index].date : nullptr));
-  icalcomponent_add_component(calendar.get(), schedule ? scheduleEvent(data.schedule[index], uid, options, zone)
-                                                       : highlightEvent(data.highlights[index], uid, options));
+  icalcomponent_add_component(calendar.get(), schedule ? scheduleEvent(data.schedule[index], uid, zone)
+                                                       : highlightEvent(data.highlights[index], uid));
   return asText(calendar.get());
 }
 

@@ -11,13 +11,15 @@
 //   the mark                 CATEGORIES:Marked
 //   a highlighted day        an all-day VEVENT, CATEGORIES:Highlighted day
 //
+// DTSTAMP is the start of the item's day in UTC: the organizer keeps no time
+// of change, and an unchanged item must give an unchanged file.
+//
 // Reading takes what calendar clients write: times in UTC or in any zone
 // (turned into the local time of --tz, else of the machine), DURATION for
 // DTEND, alarms before or after the start or at a fixed time, as long as
 // they fall on the item's day.  A recurring event gives its first
 // occurrence, and the RRULE is counted as a property without a home.
 #pragma once
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,6 @@ struct CalendarOptions {
   // VTIMEZONE, and times read from elsewhere are put into it.  Empty:
   // floating local times out, the machine's zone for times read.
   std::string timeZone;
-  // DTSTAMP of every event: the time the data last changed, so an export of
-  // unchanged data is the same file.
-  std::time_t stamp = 0;
 };
 
 // false when the zone is not known to the machine.

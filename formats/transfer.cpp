@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -94,22 +93,6 @@ bool readWhole(const fs::path &path, std::string *content, std::string *error) {
   return true;
 }
 
-// The time the mode's data last changed, for DTSTAMP: unchanged data gives
-// an unchanged file.
-std::time_t dataStamp(int mode) {
-  const int file = mode == kScheduleItems ? kFileSch : kFileCal;
-  char host[4096];
-  if (dosHostPath(dataSetPath(file), host, sizeof host) != 0) {
-    return 0;
-  }
-  std::error_code code;
-  const auto written = fs::last_write_time(host, code);
-  if (code) {
-    return 0;
-  }
-  return std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
-}
-
 std::string oneFile(const std::string &format, const OrganizerData &data, const CalendarOptions &calendar) {
   if (format == "vcard") return writeVcards(data);
   if (format == "ical") return writeCalendar(data, calendar);
@@ -153,7 +136,6 @@ int exportItems(const ExportRequest &request, std::FILE *out, std::FILE *err) {
   }
   CalendarOptions calendar;
   calendar.timeZone = request.timeZone;
-  calendar.stamp = dataStamp(request.mode);
   std::string error;
   if (!request.vdir.empty()) {
     std::error_code code;
@@ -234,11 +216,11 @@ bool gatherSources(const ImportRequest &request, std::vector<Source> *sources, s
     }
     return true;
   }
-  if (!fs::exists(request.source, code)) {
+  if (request.source != "-" && !fs::exists(request.source, code)) {
     *error = "no file " + request.source;
     return false;
   }
-  Source source{request.source, {}};
+  Source source{request.source == "-" ? "standard input" : request.source, {}};
   if (request.source == "-") {
     std::ostringstream buffer;
     buffer << std::cin.rdbuf();

@@ -3,7 +3,7 @@
 // back unchanged when it is written as CSV and read again.
 //
 // Input: byte 0 chooses the mode (1 + byte % 5) and whether --columns is
-// given (bit 7); the file follows.  Seeds: tests/fuzz/corpus/fuzz_csv_read.
+// given (bit 7); the file follows.  Seeds: tests/fuzz/corpus/csv_read.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,14 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   titles.title[0] = "E-MAIL";
   CsvOptions options;
   if (data[0] & 0x80) {
-    options.columns = mode == kScheduleItems ? std::vector<std::string>{"TEXT", "DATE", "-", "START"}
-                                             : std::vector<std::string>{"MARK", "-", "NAME", "TEXT"};
-    if (mode == kTelephoneItems || mode == kBusinessCards) {
-      options.columns.back() = "E-MAIL";
-    }
-    if (mode == kMemos) {
-      options.columns = {"TEXT", "MARK"};
-    }
+    options.columns = fuzzitems::fuzzColumns(mode);
   }
   ImportReport report;
   const OrganizerData read = readCsv(input, mode, titles, options, &report);

@@ -3,11 +3,23 @@
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "formats/organizer_data.h"
 
 namespace fuzzitems {
+
+// The --columns a fuzz input asks for with bit 7 of its first byte.
+inline std::vector<std::string> fuzzColumns(int mode) {
+  switch (mode) {
+    case kTelephoneItems: return {"NAME", "-", "MARK"};
+    case kBusinessCards: return {"EMPLOYER", "NAME", "MARK"};
+    case kMemos: return {"TEXT", "MARK"};
+    case kScheduleItems: return {"DATE", "START", "TEXT"};
+    default: return {"DATE"};
+  }
+}
 
 inline bool textByte(uint8_t b) {
   return (b >= 0x20 && b < 0x7F && b != 0x5F && b != 0x60) || b == 0x8F || (b >= 0xA0 && b <= 0xF7) ||

@@ -4,7 +4,7 @@
 // the fields a user must fill filled), and what it gives must come back
 // unchanged when it is written as vCards and read again.
 //
-// Input: the file as it is.  Seeds: tests/fuzz/corpus/fuzz_vcard_read.
+// Input: the file as it is.  Seeds: tests/fuzz/corpus/vcard_read.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -3,6 +3,8 @@
 // forms other programs write, refusing what it cannot take with a reason.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "formats/content_lines.h"
@@ -12,6 +14,7 @@
 #include "formats/memo_text.h"
 #include "formats/vcard.h"
 #include "formats_fixture.h"
+#include "tests/fuzz/fuzz_items.h"
 
 using namespace formatstest;
 
@@ -174,7 +177,6 @@ TEST(IcalendarTest, ScheduleItemsAndHighlightsComeBack) {
     SCOPED_TRACE(zone);
     CalendarOptions options;
     options.timeZone = zone;
-    options.stamp = 1800000000;
     const OrganizerData schedule = scheduleSample();
     const std::string out = writeCalendar(schedule, options);
     ImportReport report;
@@ -423,4 +425,36 @@ TEST(UidTest, ContentGivesTheUidAndAlikeItemsDiffer) {
   EXPECT_EQ(std::set<std::string>(twins.begin(), twins.end()).size(), twins.size());
   EXPECT_EQ(twins[0].size(), 36u);
   EXPECT_EQ(twins[0][14], '8');  // a version 8 UUID
+}
+
+// --- The fuzz targets' seeds --------------------------------------------------------
+
+// Every seed the vCard and CSV fuzzers start from gives items, so a reader
+// change that stops taking one shows here and not only in a fuzz campaign.
+TEST(FormatSeedsTest, EverySeedGivesItems) {
+  const std::filesystem::path corpus = std::filesystem::path(PQD_SOURCE_DIR) / "tests/fuzz/corpus";
+  int seeds = 0;
+  for (const char *target : {"vcard_read", "csv_read"}) {
+    for (const auto &entry : std::filesystem::directory_iterator(corpus / target)) {
+      SCOPED_TRACE(entry.path().string());
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ImportReport report;
+      size_t items = 0;
+      if (std::string(target) == "vcard_read") {
+        items = readVcards(bytes, kTelephoneItems, FreeTitles{}, &report).size();
+      } else {
+        ASSERT_FALSE(bytes.empty());
+        CsvOptions options;
+        const int mode = 1 + (bytes[0] & 0x7F) % 5;
+        if (bytes[0] & 0x80) options.columns = fuzzitems::fuzzColumns(mode);
+        const OrganizerData read = readCsv(bytes.substr(1), mode, FreeTitles{}, options, &report);
+        items = read.cards.size() + read.schedule.size() + read.highlights.size();
+      }
+      EXPECT_EQ(report.fatal, "");
+      EXPECT_GT(items, 0u);
+      ++seeds;
+    }
+  }
+  EXPECT_GE(seeds, 8);
 }
