@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "store/organizer_charset.h"
@@ -258,7 +259,17 @@ std::vector<std::string> parameterValues(const ContentLine &line, const std::str
   for (const ContentParameter &parameter : line.parameters) {
     if (parameter.name == name) {
       for (const std::string &value : parameter.values) {
-        values.push_back(upper(value));
+        if (name != "TYPE") {
+          values.push_back(upper(value));
+          continue;
+        }
+        // TYPE="work,voice" is written for TYPE=work,voice often enough.
+        size_t at = 0;
+        while (at <= value.size()) {
+          const size_t comma = std::min(value.find(',', at), value.size());
+          values.push_back(upper(value.substr(at, comma - at)));
+          at = comma + 1;
+        }
       }
     }
   }

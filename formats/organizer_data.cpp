@@ -266,7 +266,7 @@ std::vector<std::string> itemUids(const OrganizerData &data) {
 }
 
 std::string isoDate(const Date &date) {
-  char text[16];
+  char text[24];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
   return text;
 }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -17,6 +18,9 @@
 #include "formats/vcard.h"
 #include "platform/dos.h"
 #include "store/file_names.h"
+#include "schedule/schedule_items.h"
+#include "store/items.h"
+#include "store/itemtext.h"
 
 namespace fs = std::filesystem;
 
@@ -270,6 +274,51 @@ bool readSource(const ImportRequest &request, const Source &source, const FreeTi
   return report->fatal.empty();
 }
 
+// A directory's files come in name order, which for vdirs is UID order.
+// Items with an order of their own are put in it before they are stored, so
+// that the records are written in display order, as the source's were when
+// they were; a memo keeps the order of its file name.
+void intoDisplayOrder(OrganizerData *items) {
+  auto field = [](const std::string &text, int k, uint8_t *buffer) {
+    std::memset(buffer, 0, 2 * kItemSize);
+    const std::vector<std::string> fields = splitFields(text, k + 1);
+    const std::string &f = fields[static_cast<size_t>(k)];
+    std::memcpy(buffer, f.data(), std::min<size_t>(f.size(), kItemSize));
+    buffer[std::min<size_t>(f.size(), kItemSize)] = kTextEnd;
+  };
+  if (items->mode == kTelephoneItems || items->mode == kBusinessCards) {
+    const int keys = items->mode == kBusinessCards ? 2 : 1;
+    std::stable_sort(items->cards.begin(), items->cards.end(), [&](const CardItem &a, const CardItem &b) {
+      static uint8_t left[2 * kItemSize], right[2 * kItemSize];
+      for (int k = 0; k < keys; ++k) {
+        field(a.text, k, left);
+        field(b.text, k, right);
+        const int order = compareItemText(left, right, 0);
+        if (order != 0) {
+          return order < 0;
+        }
+      }
+      return false;
+    });
+  } else if (items->mode == kScheduleItems) {
+    auto times = [](const ScheduleEntry &e) {
+      ScheduleTimes t;
+      t.startHour = static_cast<int16_t>(e.startHour), t.startMinute = static_cast<int16_t>(e.startMinute);
+      t.endHour = static_cast<int16_t>(e.endHour), t.endMinute = static_cast<int16_t>(e.endMinute);
+      return t;
+    };
+    std::stable_sort(items->schedule.begin(), items->schedule.end(), [&](const ScheduleEntry &a, const ScheduleEntry &b) {
+      if (dateKey(a.date) != dateKey(b.date)) {
+        return dateKey(a.date) < dateKey(b.date);
+      }
+      return compareTimes(times(a), times(b)) > 0;  // +1: b is later
+    });
+  } else if (items->mode == kHighlightedDays) {
+    std::stable_sort(items->highlights.begin(), items->highlights.end(),
+                     [](const Date &a, const Date &b) { return dateKey(a) < dateKey(b); });
+  }
+}
+
 // What a dry run shows of an item: its fields as pqdutil list shows them.
 std::string listLine(int mode, const CardItem *card, const ScheduleEntry *entry, const Date *day) {
   auto escaped = [](const std::string &utf8) {
@@ -302,14 +351,18 @@ std::string listLine(int mode, const CardItem *card, const ScheduleEntry *entry,
   return line;
 }
 
-// The files a mode's store writes, for a dry run's copy.
-std::vector<int> filesOfMode(int mode) {
+// The files a mode's store writes (the secret area's while it is open), for
+// a dry run's copy.
+std::vector<std::string> filesOfMode(int mode) {
+  if (itemStore.secretSwitch != 0 && mode >= kTelephoneItems && mode <= kScheduleItems) {
+    return {kSecretDataFiles[mode - 1], kSecretMarkFiles[mode - 1]};
+  }
   switch (mode) {
-    case kTelephoneItems: return {kFileTel, kFileTmk};
-    case kBusinessCards: return {kFileBsi, kFileBmk};
-    case kMemos: return {kFileMem, kFileMmk};
-    case kScheduleItems: return {kFileSch, kFileSmk};
-    default: return {kFileCal};
+    case kTelephoneItems: return {dataSetPath(kFileTel), dataSetPath(kFileTmk)};
+    case kBusinessCards: return {dataSetPath(kFileBsi), dataSetPath(kFileBmk)};
+    case kMemos: return {dataSetPath(kFileMem), dataSetPath(kFileMmk)};
+    case kScheduleItems: return {dataSetPath(kFileSch), dataSetPath(kFileSmk)};
+    default: return {dataSetPath(kFileCal)};
   }
 }
 
@@ -324,9 +377,9 @@ int storeIntoCopy(const OrganizerData &items, StoreOutcome *outcome, std::string
   }
   const fs::path scratch = pattern;
   std::error_code code;
-  for (int file : filesOfMode(items.mode)) {
+  for (const std::string &file : filesOfMode(items.mode)) {
     char host[4096];
-    if (dosHostPath(dataSetPath(file), host, sizeof host) == 0 && fs::exists(host, code)) {
+    if (dosHostPath(file.c_str(), host, sizeof host) == 0 && fs::exists(host, code)) {
       fs::copy_file(host, scratch / fs::path(host).filename(), code);
       if (code) {
         *error = "cannot copy " + std::string(host) + " for the dry run";
@@ -393,6 +446,10 @@ int importItems(const ImportRequest &request, std::FILE *out, std::FILE *err) {
     }
     total.replacedCharacters += report.replacedCharacters;
   }
+  std::error_code code;
+  if (fs::is_directory(request.source, code)) {
+    intoDisplayOrder(&items);
+  }
   if (!total.unsupported.empty()) {
     std::string names;
     for (const auto &entry : total.unsupported) {
@@ -401,8 +458,8 @@ int importItems(const ImportRequest &request, std::FILE *out, std::FILE *err) {
     std::fprintf(err, "pqdutil import: left out, as the organizer has no field for them: %s\n", names.c_str());
   }
   if (total.replacedCharacters > 0) {
-    std::fprintf(err, "pqdutil import: %d characters outside the organizer's character set became plain letters or \"?\"\n",
-                 total.replacedCharacters);
+    std::fprintf(err, "pqdutil import: %d %s outside the organizer's character set became plain letters or \"?\"\n",
+                 total.replacedCharacters, total.replacedCharacters == 1 ? "character" : "characters");
   }
   StoreOutcome outcome;
   const int stored = request.dryRun ? storeIntoCopy(items, &outcome, &error) : storeModeItems(items, &outcome);

@@ -191,7 +191,7 @@ std::string typeParameter(const std::string &types) {
   if (types.empty()) {
     return "";
   }
-  return types.find(',') != std::string::npos ? ";TYPE=\"" + types + "\"" : ";TYPE=" + types;
+  return ";TYPE=" + types;  // a list as RFC 6350 writes one: TYPE=work,voice
 }
 
 }  // namespace

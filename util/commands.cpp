@@ -8,6 +8,8 @@ extern const UtilCommand kBackupCommand;
 extern const UtilCommand kRestoreCommand;
 extern const UtilCommand kReceiveCommand;
 extern const UtilCommand kSendCommand;
+extern const UtilCommand kExportCommand;
+extern const UtilCommand kImportCommand;
 
 const UtilCommand *const kUtilCommands[] = {
     &kListCommand,
@@ -16,5 +18,7 @@ const UtilCommand *const kUtilCommands[] = {
     &kRestoreCommand,
     &kReceiveCommand,
     &kSendCommand,
+    &kExportCommand,
+    &kImportCommand,
 };
 const int kUtilCommandCount = static_cast<int>(sizeof kUtilCommands / sizeof kUtilCommands[0]);

@@ -107,7 +107,7 @@ TEST(VcardTest, WrittenAsRfc6350Asks) {
   const std::string card = writeVcard(cards.cards[0], cards.mode, cards.titles, "x");
   for (const char *line : {"ORG:ACME;SALES\\; EAST", "ADR:PO 12;;MAIN ST 1\\nTOWN;;;;", "TITLE:BOSS",
                            "TEL;VALUE=text;TYPE=x-telex:TLX 9",
-                           "TEL;VALUE=text;TYPE=\"work,fax\";X-PQD-FIELD=\"FAX NUMBER\":555 2",
+                           "TEL;VALUE=text;TYPE=work,fax;X-PQD-FIELD=\"FAX NUMBER\":555 2",
                            "TEL;VALUE=text;TYPE=fax;X-PQD-FIELD=\"FREE 5\":555 3"}) {
     EXPECT_NE(card.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << card;
   }
