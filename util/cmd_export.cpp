@@ -48,21 +48,10 @@ int runExport(const UtilOptions &options) {
   if (mode == kModeCalendar && options.secret) {
     return utilFail(kExitUsage, "export: the secret area has no calendar");
   }
-  const std::string directory = resolveDataDirectory(options);
-  if (directory.empty()) {
-    return kExitFailed;
-  }
-  if (int started = startDataLayer(directory); started != kExitOk) {
-    return started;
-  }
   DataSnapshot snapshot;
-  if (int taken = snapshot.take(directory); taken != kExitOk) {
-    return taken;
-  }
-  if (options.secret) {
-    if (int opened = openSecretForUtil(options); opened != kExitOk) {
-      return opened;
-    }
+  std::string directory;
+  if (int reading = startReading(options, &snapshot, &directory); reading != kExitOk) {
+    return reading;
   }
   ExportRequest request;
   request.mode = mode;
