@@ -14,28 +14,13 @@
 #include "bench/bench_fixture.h"
 #include "sync/run_sync.h"
 #include "sync/store_organizer.h"
+#include "sync/vdir_codecs.h"
 
 namespace {
 
 using namespace benchfixture;
 
 constexpr int kContacts = 15000;
-
-// A mapping of NAME and NUMBER only: with nothing changed no file is read,
-// and the first sync that makes the files is not measured.
-pqdsync::VdirCodec contactCodec() {
-  pqdsync::VdirCodec codec;
-  codec.extension = ".vcf";
-  codec.read = [](const std::string &, pqdsync::Fields *, std::string *, std::string *problem) {
-    *problem = "not read in the benchmark";
-    return false;
-  };
-  codec.write = [](const pqdsync::Fields &fields, const std::string &uid) {
-    return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + uid + "\r\nFN:" + fields.at(1) + "\r\nEND:VCARD\r\n";
-  };
-  codec.newUid = [](const pqdsync::Fields &fields) { return "pqd-" + fields.at(1); };
-  return codec;
-}
 
 struct World {
   std::string data, vdir;
@@ -87,8 +72,12 @@ int syncOnce(const World &w, std::string *out) {
   pqdsync::SyncCommand command;
   command.vdir = w.vdir;
   command.dataDirectory = w.data;
+  pqdsync::VdirCodec codec;
+  if (!pqdsync::vdirCodecFor(pqdsync::SyncMode::Telephone, "", &codec, &problem)) {
+    return 1;
+  }
   std::ostringstream o, e;
-  int code = pqdsync::runSync(command, organizer, contactCodec(), o, e);
+  int code = pqdsync::runSync(command, organizer, codec, o, e);
   *out = o.str() + e.str();
   return code;
 }

@@ -10,6 +10,7 @@ packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock
 packages+=(libcli11-dev)  # pqdutil's command line
 # vCard, iCalendar and JSON for pqdutil, and the readers its tests check them with.
 packages+=(libical-dev nlohmann-json3-dev python3-vobject python3-icalendar khard khal)
+packages+=(radicale vdirsyncer curl)  # the sync's test: a CardDAV/CalDAV server and a client on the loopback (and khal)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

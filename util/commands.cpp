@@ -10,6 +10,7 @@ extern const UtilCommand kReceiveCommand;
 extern const UtilCommand kSendCommand;
 extern const UtilCommand kExportCommand;
 extern const UtilCommand kImportCommand;
+extern const UtilCommand kSyncCommand;
 
 const UtilCommand *const kUtilCommands[] = {
     &kListCommand,
@@ -20,5 +21,6 @@ const UtilCommand *const kUtilCommands[] = {
     &kSendCommand,
     &kExportCommand,
     &kImportCommand,
+    &kSyncCommand,
 };
 const int kUtilCommandCount = static_cast<int>(sizeof kUtilCommands / sizeof kUtilCommands[0]);
