@@ -1,13 +1,7 @@
 #include "store/organizer_charset.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
-
-#include <memory>
-
 #include "art/art_tables.h"
+#include "store/charset_fallback.h"
 #include "store/itemtext.h"
 
 namespace {
@@ -33,60 +27,6 @@ const ReverseTable &letters() {
     reverseTable.built = true;
   }
   return reverseTable;
-}
-
-// ICU's Latin transliteration: other scripts to Latin letters, then the
-// Latin letters that the set lacks to plain ones.
-icu::Transliterator *plainLetters() {
-  static std::unique_ptr<icu::Transliterator> transliterator;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    UErrorCode status = U_ZERO_ERROR;
-    transliterator.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) {
-      transliterator.reset();
-    }
-  }
-  return transliterator.get();
-}
-
-// What a character that the set lacks becomes: its transliteration where
-// every letter of that is in the set, else '?'.  Nothing at all for the
-// characters that only shape text (zero-width joiners, the byte order mark).
-void appendNearest(const icu::UnicodeString &run, std::string *out) {
-  icu::UnicodeString plain = run;
-  if (icu::Transliterator *transliterator = plainLetters()) {
-    transliterator->transliterate(plain);
-  }
-  for (int32_t i = 0; i < plain.length(); i = plain.moveIndex32(i, 1)) {
-    const UChar32 c = plain.char32At(i);
-    const int code = organizerCodeOf(static_cast<uint32_t>(c));
-    if (code >= 0) {
-      out->push_back(static_cast<char>(code));
-    } else if (c == kLowLine) {
-      out->push_back('-');
-    } else if (c == kGrave) {
-      out->push_back('\'');
-    } else if (u_charType(c) == U_FORMAT_CHAR) {
-      continue;
-    } else {
-      out->push_back('?');
-    }
-  }
-}
-
-icu::UnicodeString composed(const char *text, int length) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text, length));
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_SUCCESS(status)) {
-    icu::UnicodeString result = nfc->normalize(unicode, status);
-    if (U_SUCCESS(status)) {
-      return result;
-    }
-  }
-  return unicode;
 }
 
 }  // namespace
@@ -204,44 +144,21 @@ int utf8ToOrganizer(const char *text, int length, std::string *out) {
     }
     return changes;
   }
-  // Invalid sequences become U+FFFD on the way in, which has no plain letter.
-  const icu::UnicodeString unicode = composed(text, length);
-  icu::UnicodeString run;  // characters the set lacks, transliterated together
-  int runLength = 0;
-  auto flush = [&]() {
-    if (runLength > 0) {
-      appendNearest(run, out);
-      changes += runLength;
-      run.remove();
-      runLength = 0;
-    }
-  };
-  for (int32_t i = 0; i < unicode.length(); i = unicode.moveIndex32(i, 1)) {
-    const UChar32 c = unicode.char32At(i);
-    int code = organizerCodeOf(static_cast<uint32_t>(c));
-    if (c < 0x20 || c == 0x7F) {
-      code = c;
-    } else if (c >= static_cast<UChar32>(kPrivateByteBase) && c < static_cast<UChar32>(kPrivateByteBase + 0x100)) {
-      const uint8_t byte = static_cast<uint8_t>(c - kPrivateByteBase);
-      // A byte that would end a field or the text cannot come back this way.
-      if (byte != 0 && byte != kFieldSeparator && byte != kLineBreak && byte != kTextEnd) {
-        code = byte;
-      }
-    }
-    if (code >= 0) {
-      flush();
-      out->push_back(static_cast<char>(code));
-    } else {
-      run.append(c);
-      ++runLength;
-    }
-  }
-  flush();
-  return changes;
+  return changes + charsetFallback().toOrganizer(text, length, out);
 }
 
 std::string composeUtf8(const char *text, int length) {
+  // Plain ASCII is its own composed form.
+  const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text);
+  bool ascii = true;
+  for (int i = 0; i < length && ascii; ++i) {
+    ascii = bytes[i] < 0x80;
+  }
   std::string out;
-  composed(text, length).toUTF8String(out);
+  if (ascii) {
+    out.assign(text, static_cast<size_t>(length));
+  } else {
+    charsetFallback().compose(text, length, &out);
+  }
   return out;
 }

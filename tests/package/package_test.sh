@@ -150,6 +150,19 @@ mkdir -p "$work/window"
 status=$?
 [ $status -eq 124 ] || fail "the packaged pqdtool did not keep its window open (exit $status): $(cat "$work/window.log")"
 
+# ICU is loaded only by the character conversion's module, the first time a
+# text beyond ASCII is converted: pqdtool does not load it at start, and
+# pqdutil finds the module in the package's library directory for a term to
+# convert.
+! ldd "$bin/pqdtool" | grep -q 'libicu' || fail "pqdtool loads ICU at start"
+mkdir -p "$work/charset"
+out=$("$bin/pqdutil" --data "$work/charset" list --search 'Łódź' 2>&1)
+case $out in
+  *"cannot load the character conversion"*) fail "the packaged pqdutil did not find its character conversion: $out" ;;
+  *"holds a character the organizer does not have"*) ;;
+  *) fail "the packaged pqdutil took a term beyond the organizer's set: $out" ;;
+esac
+
 desktop=$share/applications/pqdtool.desktop
 grep -qx 'Exec=pqdtool --desktop' "$desktop" || fail "the desktop entry does not run pqdtool --desktop"
 if have desktop-file-validate; then
