@@ -140,6 +140,24 @@ int readTextLine(TextLineReader *reader, uint8_t *line, int size, int *length) {
       reader->finished = got == 0;
       continue;
     }
+    // The bytes up to the next line end or end-of-file mark, kept as far as
+    // the line has room.
+    const uint8_t *from = reader->buffer + reader->start;
+    const int available = reader->end - reader->start;
+    const uint8_t *newline = static_cast<const uint8_t *>(std::memchr(from, '\n', available));
+    int run = newline != nullptr ? static_cast<int>(newline - from) : available;
+    if (const void *mark = std::memchr(from, kEndOfFileMark, run)) {
+      run = static_cast<int>(static_cast<const uint8_t *>(mark) - from);
+    }
+    if (run > 0) {
+      const int room = std::min(run, size - kept);
+      std::memcpy(line + kept, from, room);
+      kept += room;
+      keptCarriageReturn = room == run && from[run - 1] == '\r';
+      any = true;
+      reader->start += run;
+      continue;
+    }
     const uint8_t byte = reader->buffer[reader->start++];
     if (byte == kEndOfFileMark) {
       reader->finished = true;
@@ -195,6 +213,13 @@ void splitFixedWidthLine(const uint8_t *line, int length, const ItemLengths &len
 void checkUtf8Piece(Utf8FileCheck *check, const uint8_t *bytes, int length) {
   int at = 0;
   while (at < length && !check->invalid && !check->ended) {
+    // Plain ASCII, the usual case, is valid a byte at a time.
+    while (check->carried == 0 && at < length && bytes[at] < 0x80 && bytes[at] != kEndOfFileMark) {
+      ++at;
+    }
+    if (at == length) {
+      break;
+    }
     if (check->carried > 0) {
       // Complete the cut sequence from the new piece, a byte at a time.
       check->carry[check->carried++] = bytes[at++];

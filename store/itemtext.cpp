@@ -36,7 +36,31 @@ int compareBounded(const uint8_t *record, const uint8_t *text, int offset, int p
     limit = pairs;
   }
   const uint8_t *r = record + offset;
-  for (int i = 0; i < limit; ++i) {
+  // Eight equal bytes at a time while none of them ends a field or the text
+  // (the separator, FFh and zero).
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  int i = 0;
+  for (; i + 8 <= limit; i += 8) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, r + i, 8);
+    std::memcpy(&b, text + i, 8);
+    const uint64_t separators = a ^ (kOnes * kFieldSeparator);
+    const uint64_t ends = ~a;
+    if (a != b || (((a - kOnes) & ~a) | ((separators - kOnes) & ~separators) | ((ends - kOnes) & ~ends)) & kHighs) {
+      break;
+    }
+  }
+  for (; i < limit; ++i) {
+    // Equal bytes, the usual case, collate equal: only the end of a field
+    // or of the text decides there.
+    if (r[i] == text[i]) {
+      if (r[i] == 0x00 || r[i] == kFieldSeparator || r[i] == kTextEnd) {
+        return 0;
+      }
+      continue;
+    }
     int a = collatingNumber(r[i]);
     int b = collatingNumber(text[i]);
     if (a == 0xFF || b == 0xFF) {

@@ -1,0 +1,191 @@
+// The text reader's and the collation's fast paths against the byte-at-a-time
+// rules they replace, over random input full of the bytes those rules treat
+// specially: the results must be the same, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "output/text_convert.h"
+#include "store/itemtext.h"
+
+namespace {
+
+// ---- the rules, a byte at a time -------------------------------------------
+
+int referenceReadLine(TextLineReader *reader, uint8_t *line, int size, int *length) {
+  int kept = 0;
+  bool any = false;
+  bool keptCarriageReturn = false;
+  *length = 0;
+  for (;;) {
+    if (reader->start == reader->end) {
+      if (reader->finished) {
+        break;
+      }
+      const int got = reader->fill(reader->context, reader->buffer, static_cast<int>(sizeof reader->buffer));
+      if (got < 0) {
+        return -1;
+      }
+      reader->start = 0;
+      reader->end = std::min(got, static_cast<int>(sizeof reader->buffer));
+      reader->finished = got == 0;
+      continue;
+    }
+    const uint8_t byte = reader->buffer[reader->start++];
+    if (byte == 0x1A) {
+      reader->finished = true;
+      reader->start = reader->end;
+      break;
+    }
+    any = true;
+    if (byte == '\n') {
+      *length = keptCarriageReturn ? kept - 1 : kept;
+      return 1;
+    }
+    keptCarriageReturn = false;
+    if (kept < size) {
+      line[kept++] = byte;
+      keptCarriageReturn = byte == '\r';
+    }
+  }
+  *length = kept;
+  return any ? 1 : 0;
+}
+
+int referenceCollating(uint8_t byte) {
+  switch (byte) {
+    case 0xF7:
+      return 0x15;
+    case kFieldSeparator:
+      return 0xFF;
+    case kLineBreak:
+      return 0x100;
+    default:
+      return byte;
+  }
+}
+
+int referenceCompare(const uint8_t *record, const uint8_t *text, int n) {
+  auto bump = [](int number) { return (number & ~0xFF) | ((number + 1) & 0xFF); };
+  for (int i = 0; i < std::min(n, kItemSize); ++i) {
+    const int a = referenceCollating(record[i]);
+    const int b = referenceCollating(text[i]);
+    if (a == 0xFF || b == 0xFF) {
+      return bump(a) - bump(b);
+    }
+    if (a != b) {
+      return a - b;
+    }
+    if (record[i] == 0x00) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// ---- random input ----------------------------------------------------------
+
+struct Source {
+  std::string bytes;
+  size_t at = 0;
+  std::mt19937 *random = nullptr;
+};
+
+int fillInSmallPieces(void *context, uint8_t *buffer, int size) {
+  Source *source = static_cast<Source *>(context);
+  const size_t piece = std::min<size_t>({static_cast<size_t>(size), source->bytes.size() - source->at,
+                                         1 + (*source->random)() % 9});
+  std::memcpy(buffer, source->bytes.data() + source->at, piece);
+  source->at += piece;
+  return static_cast<int>(piece);
+}
+
+std::string randomText(std::mt19937 &random, int length) {
+  static const uint8_t special[] = {'\r', '\n', 0x1A, 0x00, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x80, 0xFF};
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    const uint32_t pick = random() % 10;
+    text.push_back(static_cast<char>(pick < 3 ? special[random() % sizeof special] : 'A' + random() % 5));
+  }
+  return text;
+}
+
+TEST(TextFastPaths, LinesReadAsByteByByte) {
+  std::mt19937 random(20);
+  for (int round = 0; round < 400; ++round) {
+    const std::string text = randomText(random, static_cast<int>(random() % 200));
+    const int size = 1 + static_cast<int>(random() % 12);
+    Source fast{text, 0, &random};
+    Source slow{text, 0, &random};
+    TextLineReader fastReader;
+    fastReader.fill = fillInSmallPieces;
+    fastReader.context = &fast;
+    TextLineReader slowReader;
+    slowReader.fill = fillInSmallPieces;
+    slowReader.context = &slow;
+    for (;;) {
+      uint8_t fastLine[16] = {};
+      uint8_t slowLine[16] = {};
+      int fastLength = 0;
+      int slowLength = 0;
+      const int fastGot = readTextLine(&fastReader, fastLine, size, &fastLength);
+      const int slowGot = referenceReadLine(&slowReader, slowLine, size, &slowLength);
+      ASSERT_EQ(fastGot, slowGot) << "round " << round;
+      ASSERT_EQ(fastLength, slowLength) << "round " << round;
+      ASSERT_EQ(0, std::memcmp(fastLine, slowLine, sizeof fastLine)) << "round " << round;
+      if (fastGot != 1) {
+        break;
+      }
+    }
+  }
+}
+
+TEST(TextFastPaths, Utf8CheckInPiecesAsByteByByte) {
+  std::mt19937 random(21);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string text = randomText(random, static_cast<int>(random() % 40));
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text.data());
+    Utf8FileCheck pieces;
+    for (size_t at = 0; at < text.size();) {
+      const size_t piece = std::min<size_t>(text.size() - at, 1 + random() % 7);
+      checkUtf8Piece(&pieces, bytes + at, static_cast<int>(piece));
+      at += piece;
+    }
+    Utf8FileCheck bytewise;
+    for (size_t at = 0; at < text.size(); ++at) {
+      checkUtf8Piece(&bytewise, bytes + at, 1);
+    }
+    EXPECT_EQ(pieces.invalid, bytewise.invalid) << "round " << round;
+    EXPECT_EQ(pieces.ended, bytewise.ended) << "round " << round;
+    EXPECT_EQ(pieces.beyondAscii, bytewise.beyondAscii) << "round " << round;
+    if (!pieces.invalid && !pieces.ended) {
+      EXPECT_EQ(pieces.carried, bytewise.carried) << "round " << round;
+    }
+  }
+}
+
+TEST(TextFastPaths, CollationAsByteByByte) {
+  std::mt19937 random(22);
+  static const uint8_t alphabet[] = {'A', 'B', 0x15, 0xF7, kFieldSeparator, kLineBreak, 0x00, kTextEnd, 0xA0};
+  for (int round = 0; round < 20000; ++round) {
+    uint8_t record[kItemSize];
+    uint8_t text[kItemSize];
+    // A long shared start, so that the comparison runs past eight bytes.
+    const int shared = static_cast<int>(random() % 40);
+    for (int i = 0; i < kItemSize; ++i) {
+      record[i] = i < shared ? 'A' + i % 3 : alphabet[random() % sizeof alphabet];
+      text[i] = i < shared ? record[i] : (random() % 3 == 0 ? alphabet[random() % sizeof alphabet] : record[i]);
+    }
+    const int offset = static_cast<int>(random() % 8);
+    const int n = static_cast<int>(random() % 60);
+    ASSERT_EQ(compareItemText(record, text, offset), referenceCompare(record + offset, text, kItemSize - offset))
+        << "round " << round;
+    ASSERT_EQ(compareItemTextN(record, text, offset, n), referenceCompare(record + offset, text, n)) << "round " << round;
+  }
+}
+
+}  // namespace
