@@ -28,6 +28,9 @@ constexpr int kCodePages = 5;
 struct ImportTables {
   bool built[kCodePages] = {};
   uint8_t table[kCodePages][128] = {};
+  // Every byte of a line as it is kept in a field, 0 for one that is dropped
+  // (controls, low line, grave, DEL, a letter without a twin).
+  uint8_t kept[kCodePages][256] = {};
 };
 ImportTables importTables;
 
@@ -50,6 +53,11 @@ void buildImportTable(int index) {
   }
   if (index == 3 || index == 4) {
     table[0x97 - 0x80] = 0xB4;
+  }
+  uint8_t *kept = importTables.kept[index];
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool dropped = byte < 0x20 || byte == 0x5F || byte == 0x60 || byte == 0x7F;
+    kept[byte] = dropped ? 0 : byte >= 0x80 ? table[byte - 0x80] : static_cast<uint8_t>(byte);
   }
   importTables.built[index] = true;
 }
@@ -181,26 +189,19 @@ int readTextLine(TextLineReader *reader, uint8_t *line, int size, int *length) {
 
 void splitFixedWidthLine(const uint8_t *line, int length, const ItemLengths &lengths, int mode,
                          int characterCode, ImportedLine *out) {
-  const uint8_t *table = importTable(characterCode);
+  importTable(characterCode);
+  const uint8_t *kept = importTables.kept[(characterCode >= 1 && characterCode <= kCodePages) ? characterCode - 1 : 0];
   out->fields = usedFieldCount(lengths, mode);
   int at = 0;
   for (int k = 0; k < out->fields; ++k) {
     ImportedField &field = out->field[k];
     field.length = 0;
     const int width = std::clamp<int>(lengths.length[k], 1, kConvertLengthLimit) - 1;
-    for (int i = 0; i < width && at < length; ++i, ++at) {
-      uint8_t byte = line[at];
-      if (byte < 0x20 || byte == 0x5F || byte == 0x60 || byte == 0x7F) {
-        continue;
-      }
-      if (byte >= 0x80) {
-        byte = table[byte - 0x80];
-        if (byte == 0) {
-          continue;
-        }
-      }
-      if (byte == ' ' && field.length == 0) {
-        continue;  // leading blanks
+    const int end = std::min(length, at + width);
+    for (; at < end; ++at) {
+      const uint8_t byte = kept[line[at]];
+      if (byte == 0 || (byte == ' ' && field.length == 0)) {
+        continue;  // dropped, or a leading blank
       }
       field.text[field.length++] = byte;
     }

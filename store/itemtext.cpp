@@ -36,19 +36,22 @@ int compareBounded(const uint8_t *record, const uint8_t *text, int offset, int p
     limit = pairs;
   }
   const uint8_t *r = record + offset;
-  // Eight equal bytes at a time while none of them ends a field or the text
-  // (the separator, FFh and zero).
+  // Eight bytes at a time up to the first that differs or ends a field or
+  // the text (the separator, FFh and zero), where the rules take over.
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };  // exact at the lowest
   int i = 0;
   for (; i + 8 <= limit; i += 8) {
     uint64_t a = 0;
     uint64_t b = 0;
     std::memcpy(&a, r + i, 8);
     std::memcpy(&b, text + i, 8);
-    const uint64_t separators = a ^ (kOnes * kFieldSeparator);
-    const uint64_t ends = ~a;
-    if (a != b || (((a - kOnes) & ~a) | ((separators - kOnes) & ~separators) | ((ends - kOnes) & ~ends)) & kHighs) {
+    const uint64_t stops = zeroBytes(a) | zeroBytes(a ^ (kOnes * kFieldSeparator)) | zeroBytes(~a);
+    const uint64_t differs = a ^ b;
+    if (differs != 0 || stops != 0) {
+      const int first = __builtin_ctzll(differs | stops) / 8;
+      i += first;
       break;
     }
   }
@@ -141,12 +144,16 @@ uint8_t *findField(uint8_t *text, int k) {
 }
 
 int textLength(const uint8_t *text, int offset) {
-  int count = 0;
-  for (int i = offset; i < kItemSize; ++i) {
-    if (endsText(text[i])) {
-      break;
-    }
-    ++count;
+  if (offset >= kItemSize) {
+    return 0;
+  }
+  const int n = kItemSize - offset;
+  int count = n;
+  if (const void *end = std::memchr(text + offset, kTextEnd, n)) {
+    count = static_cast<int>(static_cast<const uint8_t *>(end) - (text + offset));
+  }
+  if (const void *zero = std::memchr(text + offset, 0x00, count)) {
+    count = static_cast<int>(static_cast<const uint8_t *>(zero) - (text + offset));
   }
   return count;
 }
@@ -193,7 +200,11 @@ void normalizeItemText(ItemBuffer *item, LineLengths *lines, int width) {
   // meet a separator or the end of the text are dropped.
   int out = 0;
   int heldBreaks = 0;
-  for (int i = 0; i < length; ++i) {
+  // Without a line break the text stays as it is up to its trailing separators.
+  if (std::memchr(text, kLineBreak, length) == nullptr) {
+    out = length;
+  }
+  for (int i = out; i < length; ++i) {
     uint8_t byte = text[i];
     if (byte == kLineBreak) {
       ++heldBreaks;

@@ -11,6 +11,7 @@
 
 #include "output/text_convert.h"
 #include "store/itemtext.h"
+#include "store/modes.h"
 
 namespace {
 
@@ -85,6 +86,45 @@ int referenceCompare(const uint8_t *record, const uint8_t *text, int n) {
     }
   }
   return 0;
+}
+
+void referenceSplit(const uint8_t *line, int length, const ItemLengths &lengths, int mode, int characterCode,
+                    ImportedLine *out) {
+  const uint8_t *table = importTable(characterCode);
+  out->fields = usedFieldCount(lengths, mode);
+  int at = 0;
+  for (int k = 0; k < out->fields; ++k) {
+    ImportedField &field = out->field[k];
+    field.length = 0;
+    const int width = std::clamp<int>(lengths.length[k], 1, kConvertLengthLimit) - 1;
+    for (int i = 0; i < width && at < length; ++i, ++at) {
+      uint8_t byte = line[at];
+      if (byte < 0x20 || byte == 0x5F || byte == 0x60 || byte == 0x7F) {
+        continue;
+      }
+      if (byte >= 0x80) {
+        byte = table[byte - 0x80];
+        if (byte == 0) {
+          continue;
+        }
+      }
+      if (byte == ' ' && field.length == 0) {
+        continue;
+      }
+      field.text[field.length++] = byte;
+    }
+    while (field.length > 0 && field.text[field.length - 1] == ' ') {
+      --field.length;
+    }
+  }
+}
+
+int referenceTextLength(const uint8_t *text, int offset) {
+  int count = 0;
+  for (int i = offset; i < kItemSize && text[i] != kTextEnd && text[i] != 0x00; ++i) {
+    ++count;
+  }
+  return count;
 }
 
 // ---- random input ----------------------------------------------------------
@@ -185,6 +225,43 @@ TEST(TextFastPaths, CollationAsByteByByte) {
     ASSERT_EQ(compareItemText(record, text, offset), referenceCompare(record + offset, text, kItemSize - offset))
         << "round " << round;
     ASSERT_EQ(compareItemTextN(record, text, offset, n), referenceCompare(record + offset, text, n)) << "round " << round;
+  }
+}
+
+TEST(TextFastPaths, FixedWidthFieldsAsByteByByte) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 3000; ++round) {
+    uint8_t line[kConvertLineLimit];
+    const int length = static_cast<int>(random() % sizeof line);
+    for (int i = 0; i < length; ++i) {
+      line[i] = static_cast<uint8_t>(random() % 3 == 0 ? ' ' : random() % 256);
+    }
+    ItemLengths lengths;
+    for (int k = 0; k < kConvertFields; ++k) {
+      lengths.length[k] = static_cast<int16_t>(random() % 45);
+    }
+    const int characterCode = static_cast<int>(random() % 7);
+    ImportedLine fast;
+    ImportedLine slow;
+    splitFixedWidthLine(line, length, lengths, kModeBusinessCard, characterCode, &fast);
+    referenceSplit(line, length, lengths, kModeBusinessCard, characterCode, &slow);
+    ASSERT_EQ(fast.fields, slow.fields) << "round " << round;
+    for (int k = 0; k < fast.fields; ++k) {
+      ASSERT_EQ(fast.field[k].length, slow.field[k].length) << "round " << round << " field " << k;
+      ASSERT_EQ(0, std::memcmp(fast.field[k].text, slow.field[k].text, fast.field[k].length)) << "round " << round;
+    }
+  }
+}
+
+TEST(TextFastPaths, TextLengthAsByteByByte) {
+  std::mt19937 random(24);
+  for (int round = 0; round < 3000; ++round) {
+    uint8_t text[kItemSize];
+    for (uint8_t &byte : text) {
+      byte = static_cast<uint8_t>(random() % 200 == 0 ? (random() % 2 ? kTextEnd : 0x00) : 'A' + random() % 3);
+    }
+    const int offset = static_cast<int>(random() % (kItemSize + 2));
+    ASSERT_EQ(textLength(text, offset), referenceTextLength(text, offset)) << "round " << round;
   }
 }
 
