@@ -198,25 +198,41 @@ void splitFixedWidthLine(const uint8_t *line, int length, const ItemLengths &len
     field.length = 0;
     const int width = std::clamp<int>(lengths.length[k], 1, kConvertLengthLimit) - 1;
     const int end = std::min(length, at + width);
+    uint8_t *text = field.text;
+    int n = 0;
     for (; at < end; ++at) {
       const uint8_t byte = kept[line[at]];
-      if (byte == 0 || (byte == ' ' && field.length == 0)) {
+      if (byte == 0 || (byte == ' ' && n == 0)) {
         continue;  // dropped, or a leading blank
       }
-      field.text[field.length++] = byte;
+      text[n++] = byte;
     }
-    while (field.length > 0 && field.text[field.length - 1] == ' ') {
-      --field.length;
+    while (n > 0 && text[n - 1] == ' ') {
+      --n;
     }
+    field.length = n;
   }
 }
 
 void checkUtf8Piece(Utf8FileCheck *check, const uint8_t *bytes, int length) {
   int at = 0;
   while (at < length && !check->invalid && !check->ended) {
-    // Plain ASCII, the usual case, is valid a byte at a time.
-    while (check->carried == 0 && at < length && bytes[at] < 0x80 && bytes[at] != kEndOfFileMark) {
-      ++at;
+    // Plain ASCII, the usual case, is valid a byte at a time: eight at a
+    // time while none of them is beyond ASCII or the end-of-file mark.
+    if (check->carried == 0) {
+      constexpr uint64_t kOnes = 0x0101010101010101ULL;
+      constexpr uint64_t kHighs = 0x8080808080808080ULL;
+      for (; at + 8 <= length; at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        const uint64_t marks = word ^ (kOnes * kEndOfFileMark);
+        if ((word & kHighs) != 0 || ((marks - kOnes) & ~marks & kHighs) != 0) {
+          break;
+        }
+      }
+      while (at < length && bytes[at] < 0x80 && bytes[at] != kEndOfFileMark) {
+        ++at;
+      }
     }
     if (at == length) {
       break;

@@ -144,12 +144,13 @@ int fillInSmallPieces(void *context, uint8_t *buffer, int size) {
   return static_cast<int>(piece);
 }
 
-std::string randomText(std::mt19937 &random, int length) {
+// One byte in `specialOneIn` from those the rules treat specially, so that
+// long plain runs come too.
+std::string randomText(std::mt19937 &random, int length, uint32_t specialOneIn = 3) {
   static const uint8_t special[] = {'\r', '\n', 0x1A, 0x00, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x80, 0xFF};
   std::string text;
   for (int i = 0; i < length; ++i) {
-    const uint32_t pick = random() % 10;
-    text.push_back(static_cast<char>(pick < 3 ? special[random() % sizeof special] : 'A' + random() % 5));
+    text.push_back(static_cast<char>(random() % specialOneIn == 0 ? special[random() % sizeof special] : 'A' + random() % 5));
   }
   return text;
 }
@@ -157,7 +158,7 @@ std::string randomText(std::mt19937 &random, int length) {
 TEST(TextFastPaths, LinesReadAsByteByByte) {
   std::mt19937 random(20);
   for (int round = 0; round < 400; ++round) {
-    const std::string text = randomText(random, static_cast<int>(random() % 200));
+    const std::string text = randomText(random, static_cast<int>(random() % 200), 1 + random() % 20);
     const int size = 1 + static_cast<int>(random() % 12);
     Source fast{text, 0, &random};
     Source slow{text, 0, &random};
@@ -187,11 +188,11 @@ TEST(TextFastPaths, LinesReadAsByteByByte) {
 TEST(TextFastPaths, Utf8CheckInPiecesAsByteByByte) {
   std::mt19937 random(21);
   for (int round = 0; round < 2000; ++round) {
-    const std::string text = randomText(random, static_cast<int>(random() % 40));
+    const std::string text = randomText(random, static_cast<int>(random() % 80), 1 + random() % 40);
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text.data());
     Utf8FileCheck pieces;
     for (size_t at = 0; at < text.size();) {
-      const size_t piece = std::min<size_t>(text.size() - at, 1 + random() % 7);
+      const size_t piece = std::min<size_t>(text.size() - at, 1 + random() % 30);
       checkUtf8Piece(&pieces, bytes + at, static_cast<int>(piece));
       at += piece;
     }
