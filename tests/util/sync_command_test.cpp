@@ -90,5 +90,45 @@ TEST_F(SyncCommandTest, AFirstSyncFillsTheVdirAndRemembersIt) {
             "conflicts\n");
 }
 
+// The other modes through the same command: business cards with their
+// groups, and the Calendar's highlighted days as all-day events.
+TEST_F(SyncCommandTest, BusinessCardsAndHighlightedDays) {
+  put("PQDTOOL.BSI", join({records({"ACME|JONES|555", "ACME|ADAMS|444"}), endRecord()}));
+  put("PQDTOOL.BMK", markFile({2 | storetest::kHead, 1}));
+  std::filesystem::path cards = root / "cards", days = root / "days";
+  std::filesystem::create_directory(cards);
+  std::filesystem::create_directory(days);
+  Outcome first = pqdutil({"sync", "card", "--vdir", cards.string()});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.out.find("card: to the vdir 2 new"), std::string::npos) << first.out;
+  // The phone changes a number: the card changes in its place in the group.
+  for (const auto &entry : std::filesystem::directory_iterator(cards)) {
+    std::string text = slurp(entry.path().string());
+    size_t at = text.find("444");
+    if (at != std::string::npos) {
+      text.replace(at, 3, "777");
+      std::ofstream(entry.path(), std::ios::binary) << text;
+    }
+  }
+  Outcome changed = pqdutil({"sync", "card", "--vdir", cards.string()});
+  EXPECT_NE(changed.out.find("to the organizer 0 new, 1 changed"), std::string::npos) << changed.out << changed.err;
+  EXPECT_EQ(pqdutil({"list", "card"}).out, "\tACME\tADAMS\t777\n\tACME\tJONES\t555\n");
+
+  std::ofstream(days / "phone-day.ics", std::ios::binary)
+      << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VEVENT\r\nUID:phone-day\r\n"
+         "DTSTAMP:20270101T000000Z\r\nDTSTART;VALUE=DATE:20270115\r\nDTEND;VALUE=DATE:20270116\r\n"
+         "SUMMARY:Highlighted day\r\nCATEGORIES:Highlighted day\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  Outcome day = pqdutil({"sync", "calendar", "--vdir", days.string()});
+  ASSERT_EQ(day.code, 0) << day.err;
+  EXPECT_NE(day.out.find("calendar: to the vdir 0 new, 0 changed, 0 deleted; to the organizer 1 new"),
+            std::string::npos)
+      << day.out << day.err;
+  EXPECT_EQ(pqdutil({"list", "calendar"}).out, "\t2027-01-15\n");
+  Outcome again = pqdutil({"sync", "calendar", "--vdir", days.string()});
+  EXPECT_NE(again.out.find("to the vdir 0 new, 0 changed, 0 deleted; to the organizer 0 new, 0 changed, 0 deleted"),
+            std::string::npos)
+      << again.out << again.err;
+}
+
 }  // namespace
 }  // namespace utiltest
