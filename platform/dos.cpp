@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "platform/dos_internal.h"
@@ -92,6 +93,20 @@ int handleFault(int operation, const DosHandle &entry) {
   return fault;
 }
 
+// A write is copied into the file a page at a time, and SIGKILL is noticed
+// between pages: the pages before the kill are in the file, the rest not.
+[[noreturn]] void dieInsideWrite(int fd, const void *buffer, uint16_t count) {
+  constexpr off_t kPage = 4096;
+  const off_t offset = lseek(fd, 0, SEEK_CUR);
+  const off_t beforeBoundary = kPage - (offset < 0 ? 0 : offset % kPage);
+  if (offset >= 0 && count > beforeBoundary) {
+    ssize_t ignored = write(fd, buffer, static_cast<size_t>(beforeBoundary));
+    (void)ignored;
+  }
+  raise(SIGKILL);
+  _exit(137);
+}
+
 bool diskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 // What every call that makes a handle from a path does first: an injected
@@ -159,10 +174,10 @@ int createFile(const char *path, int attribute, int *handle, bool mustBeNew) {
 }  // namespace
 
 // After an ignored critical error DOS failed the calls that name a path with
-// 83.  A short-write fault means nothing to them.
+// 83.  A short-write or kill fault means nothing to them.
 bool dosPathCallFails(int operation, const char *dosPath, int *result) {
   int fault = 0;
-  if (!dosFaultFires(operation, dosPath, &fault) || fault == kFaultShortWrite) {
+  if (!dosFaultFires(operation, dosPath, &fault) || fault == kFaultShortWrite || fault == kFaultKilled) {
     return false;
   }
   if (isCritical(fault)) {
@@ -274,6 +289,9 @@ int dosWrite(int handle, const void *buffer, uint16_t count, uint16_t *written) 
   if (isCritical(fault)) {
     *written = count;  // after ignore DOS said all was written; nothing was
     return kDosOk;
+  }
+  if (fault == kFaultKilled) {
+    dieInsideWrite(entry->fd, buffer, count);
   }
   if (fault == kFaultShortWrite) {
     count = static_cast<uint16_t>(count / 2);

@@ -91,10 +91,15 @@ enum DosOperation : int {
 constexpr int kFaultShortWrite = -1;     // a write stores half the bytes and reports success
 constexpr int kFaultWriteProtect = -2;   // critical error 0, then as after ignore
 constexpr int kFaultNotReady = -3;       // critical error 2, then as after ignore
+// The process is killed inside the write, as Linux stops a write at a page
+// boundary when SIGKILL comes: the bytes before the first 4 KiB boundary of
+// the file inside the write reach it (none when there is none), then the
+// process dies of SIGKILL.  For a child process of a test.
+constexpr int kFaultKilled = -4;
 void dosAddFault(const char *fileName, int operation, int nthCall, int error, bool persistent);
 // "FILE:OP:N:ERROR[:persist]" separated by commas; OP create, open, close, read,
 // write, seek, delete, rename, find, commit, any; ERROR a number or notfound,
-// pathnotfound, handles, denied, full, wp, notready.  0 or -1 for a bad list.
+// pathnotfound, handles, denied, full, wp, notready, killed.  0 or -1 for a bad list.
 int dosAddFaults(const char *list);
 void dosClearFaults();
 

@@ -36,7 +36,7 @@ const NamedError kErrorNames[] = {
     {"notfound", kDosFileNotFound},    {"pathnotfound", kDosPathNotFound},
     {"handles", kDosTooManyOpenFiles}, {"denied", kDosAccessDenied},
     {"full", kFaultShortWrite},        {"wp", kFaultWriteProtect},
-    {"notready", kFaultNotReady},
+    {"notready", kFaultNotReady},      {"killed", kFaultKilled},
 };
 
 bool equalIgnoringCase(const std::string &a, const std::string &b) {
@@ -70,7 +70,7 @@ bool nameMatches(const std::string &pattern, const char *dosPath) {
 
 bool validError(int error) {
   return (error > 0 && error <= 255) || error == kFaultShortWrite || error == kFaultWriteProtect ||
-         error == kFaultNotReady;
+         error == kFaultNotReady || error == kFaultKilled;
 }
 
 bool parseCount(const std::string &text, int *value) {

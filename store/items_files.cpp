@@ -196,6 +196,69 @@ int readScheduleIndexFile() { return readIndexFile(); }
 
 namespace {
 
+// Linux copies a write into a file a page at a time, and a process killed
+// meanwhile stops at a page boundary.  A front inside the file's first page
+// is written whole or not at all; a longer one could be left half new.
+constexpr int kFrontInOneWrite = 4096;
+
+// Beside PQDTOOL.TMK, PQDTOOL.$TM.
+void scratchMarkPath(char *out, int size) {
+  std::memset(out, 0, static_cast<size_t>(size));
+  const char *path = itemStore.markPath;
+  int dot = -1;
+  int length = static_cast<int>(std::strlen(path));
+  for (int i = 0; i < length; ++i) {
+    if (path[i] == '.') {
+      dot = i;
+    } else if (path[i] == '\\' || path[i] == ':') {
+      dot = -1;
+    }
+  }
+  int stem = dot >= 0 ? dot : length;
+  std::memcpy(out, path, static_cast<size_t>(stem));
+  char extension[5] = {'.', '$', 'M', 'K', '\0'};
+  for (int i = 0; i < 2 && dot >= 0 && dot + 1 + i < length; ++i) {
+    extension[2 + i] = path[dot + 1 + i];
+  }
+  std::memcpy(out + stem, extension, sizeof extension);
+}
+
+// The whole of storeMarkImage into a scratch file that takes the mark
+// file's place in one rename: the disk holds the old mark file or the new
+// one whatever moment the process is killed.  0, -1 after a reported
+// failure, -2 for a short write; after a failure the mark file is as it was.
+int replaceMarkFile() {
+  char scratch[kPathSlotSize + 4];
+  scratchMarkPath(scratch, sizeof scratch);
+  int handle = -1;
+  if (storeCheck(createFile(scratch, &handle), kDiskWrite) != 0) {
+    return -1;
+  }
+  int result = storeWriteAt(handle, 0, storeMarkImage, kMarkFileSize);
+  if (result == 0) {
+    criticalErrorCode = -1;
+    result = storeCheck(dosRename(scratch, itemStore.markPath), kDiskWrite);
+  }
+  if (result != 0) {
+    storeCloseHandle(&handle);
+    deleteFile(scratch);
+    return result;
+  }
+  // The old handle names the file that was replaced.  The scratch handle
+  // names the new one too, but under the scratch name; it stays only when
+  // the mark file cannot be opened again.
+  storeCloseHandle(&itemStore.markHandle);
+  int reopened = -1;
+  if (storeOpenReadWrite(itemStore.markPath, &reopened) == kDosOk && criticalErrorCode == -1) {
+    storeCloseHandle(&handle);
+    handle = reopened;
+  } else {
+    storeCloseHandle(&reopened);
+  }
+  itemStore.markHandle = handle;
+  return 0;
+}
+
 // The front; with `whole` the rest of the file's 30002 bytes as they were
 // read behind it.
 int writeFront(bool whole) {
@@ -206,10 +269,20 @@ int writeFront(bool whole) {
   std::memcpy(storeMarkImage + 2, storeEntry(0), bytes);
   // Past the new front the bytes go back to what they were before a failed
   // write changed them; behind that the file has not been touched.
-  int length = std::max(whole ? kMarkFileSize : 2 + bytes, markFront.unsure);
+  int front = std::max(2 + bytes, markFront.unsure);
+  bool replace = front > kFrontInOneWrite;
+  int length = replace || whole ? kMarkFileSize : front;
   std::memcpy(storeMarkImage + 2 + bytes, markFront.saved + 2 + bytes, length - (2 + bytes));
-  // One write, so that a process killed meanwhile leaves the old front or
-  // the new one, never half of each.
+  if (replace) {
+    int replaced = replaceMarkFile();
+    if (replaced == 0) {
+      std::memcpy(markFront.saved, storeMarkImage, kMarkFileSize);
+      markFront.unsure = 0;
+    }
+    return replaced;
+  }
+  // One write inside the first page, so that a process killed meanwhile
+  // leaves the old front or the new one, never half of each.
   int result = storeWriteAt(itemStore.markHandle, 0, storeMarkImage, length);
   if (result == 0) {
     std::memcpy(markFront.saved, storeMarkImage, length);

@@ -12,8 +12,9 @@
 //   what an append cut short leaves (it writes its end record first): it is
 //   indexed (without a mark; a schedule item, whose key is lost, under 1
 //   January 1901), unless it is a copy of an indexed record (a delete cut
-//   short) or empty.  Records there without an end record after them mean the files
-//   do not belong together: they are reported and indexed too.
+//   short), empty or not whole (a kill inside its write).  Records there
+//   without an end record after them mean the files do not belong together:
+//   they are reported and indexed too.
 // - A record cut short by the end of the file whose text and text end are
 //   whole is made whole again (zeros after the text end), not dropped.
 // - Business cards get their group head flags from the texts, and Schedule
@@ -237,6 +238,23 @@ void adoptScheduleRecord(int number) {
   itemStore.itemCount = static_cast<int16_t>(count + 1);
 }
 
+// A record that an append was writing when it was killed may be in the file
+// only in part: Linux copies a write a page at a time and stops between
+// pages, and a record crosses a page boundary at its byte 128 or 256 now and
+// then.  Behind the part written lies the rest of the end record it was
+// written over, and scrambled the whole text is garbled by it.  Only a whole
+// record, its text end with nothing but zeros behind it as every item is
+// stored, is an item.
+bool wholeRecord(const uint8_t *plain) {
+  const int length = textLength(plain, 0);
+  for (int i = length + 1; i < kItemSize; ++i) {
+    if (plain[i] != 0) {
+      return false;
+    }
+  }
+  return length < kItemSize;
+}
+
 // The group head flags follow from the texts in display order.  True when
 // one was wrong.
 bool mendGroupHeads(const Records &records) {
@@ -444,7 +462,10 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     if (records.count == 0 && readRecords(highest, &records) != 0) {
       return -1;
     }
-    if (endFollows) {
+    if (endFollows && !wholeRecord(records.plainAt(count))) {
+      // An append killed inside the write of its record: it did not happen,
+      // and the end record goes back in place below.
+    } else if (endFollows) {
       // An append cut short: its end record is written before the item.
       if (store.kind == kStoreSchedule) {
         bool copy = false;

@@ -1,6 +1,8 @@
 // The DOS file layer on a temporary directory: calls, handles, path mapping,
 // error codes, searches and injected faults.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -520,6 +522,38 @@ TEST_F(DosTest, ShortWriteFaultStoresHalfAndReportsSuccess) {
   EXPECT_EQ(written, 15001);
   dosClose(handle);
   EXPECT_EQ(fs::file_size(root / "PQDTOOL.TMK"), 15001u);
+}
+
+// A child killed inside a write: what lies before the first page boundary
+// inside the write reaches the file, nothing behind it.
+TEST_F(DosTest, KilledFaultEndsTheProcessAtThePageBoundary) {
+  struct Case {
+    uint16_t at, count;
+    uintmax_t size;
+  } cases[] = {{1000, 5000, 4096}, {1000, 3000, 1000}, {4096, 9000, 8192}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.at) + " + " + std::to_string(c.count));
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int handle = -1;
+      std::string bytes(c.at, 'a');
+      if (dosCreate("PQDTOOL.TEL", kDosNormalAttribute, &handle) != kDosOk ||
+          dosWrite(handle, bytes.data(), c.at, nullptr) != kDosOk) {
+        _exit(3);
+      }
+      dosAddFault("PQDTOOL.TEL", kDosOpWrite, 1, kFaultKilled, false);
+      bytes.assign(c.count, 'b');
+      dosWrite(handle, bytes.data(), c.count, nullptr);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(fs::file_size(root / "PQDTOOL.TEL"), c.size);
+  }
 }
 
 TEST_F(DosTest, CriticalErrorsCallTheHandlerThenActAsAfterIgnore) {
