@@ -388,6 +388,34 @@ int dosMakeOwnerOnly(const char *path) {
   return result;
 }
 
+int dosExchange(const char *a, const char *b) {
+  int result = 0;
+  if (dosPathCallFails(kDosOpRename, a, &result)) {
+    return result;
+  }
+  DosMappedPath first;
+  DosMappedPath second;
+  int error = dosMapPath(a, false, &first);
+  if (error == kDosOk) {
+    error = dosMapPath(b, false, &second);
+  }
+  if (error != kDosOk) {
+    return error;
+  }
+  if (renameat2(AT_FDCWD, first.host.c_str(), AT_FDCWD, second.host.c_str(), RENAME_EXCHANGE) != 0) {
+    return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? kDosInvalidFunction
+                                                                   : dosErrorFromErrno(errno, second.host);
+  }
+  for (DosHandle &handle : state.handles) {
+    if (handle.fd >= 0 && handle.dosPath == a) {
+      handle.dosPath = b;
+    } else if (handle.fd >= 0 && handle.dosPath == b) {
+      handle.dosPath = a;
+    }
+  }
+  return kDosOk;
+}
+
 int dosRename(const char *from, const char *to) {
   // A rename counts for the faults under its source name only, so that one
   // call is one call.

@@ -43,6 +43,10 @@ int dosWrite(int handle, const void *buffer, uint16_t count, uint16_t *written);
 int dosSeek(int handle, int32_t offset, int origin, uint32_t *position);       // 42h
 int dosDelete(const char *path);                                 // 41h
 int dosRename(const char *from, const char *to);                 // 56h; replaces an existing target
+// Not DOS: the two files' names swapped in one step (Linux's exchanging
+// rename); open handles go with their files.  kDosInvalidFunction where the
+// file system cannot.
+int dosExchange(const char *a, const char *b);
 int dosCommit(int handle);                                       // 68h: flush to the disk (fsync)
 // Not a DOS call but ours: an existing file loses every permission of its
 // group and others (the owner's stay), as kDosOwnerOnlyAttribute gives a new

@@ -1,5 +1,6 @@
 // Opening, saving and closing a data set, and the test of a directory.
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "frame/critical.h"
@@ -39,6 +40,21 @@ int createFile(const char *path, int *handle) {
 void deleteFile(const char *path) {
   criticalErrorCode = -1;
   dosDelete(path);
+}
+
+// The scratch file once a long front was written: it holds the mark file's
+// content before that write, and the next long front goes into it.
+struct MarkScratch {
+  int handle = -1;
+  char path[kPathSlotSize + 4] = {};
+};
+MarkScratch markScratch;
+
+void dropMarkScratch() {
+  if (markScratch.handle >= 0) {
+    storeCloseHandle(&markScratch.handle);
+    deleteFile(markScratch.path);
+  }
 }
 
 // The data file: opened, or created when it does not exist.  0 or the DOS error.
@@ -110,6 +126,7 @@ int commitFile(int handle) {
 
 void closePair(const char *dataPath, const char *markPath) {
   const DataWriteScope writing;
+  dropMarkScratch();
   storeCloseHandle(&itemStore.dataHandle);
   storeCloseHandle(&itemStore.markHandle);
   if (itemStore.usable != 0) {
@@ -139,6 +156,7 @@ int loadStore() {
   const DataWriteScope writing;
   ItemStore &store = itemStore;
   // A pair still open from before would lose its handles here.
+  dropMarkScratch();
   storeCloseHandle(&store.dataHandle);
   storeCloseHandle(&store.markHandle);
   store.itemCount = 0;
@@ -223,25 +241,13 @@ void scratchMarkPath(char *out, int size) {
   std::memcpy(out + stem, extension, sizeof extension);
 }
 
-// The whole of storeMarkImage into a scratch file that takes the mark
-// file's place in one rename: the disk holds the old mark file or the new
-// one whatever moment the process is killed.  0, -1 after a reported
-// failure, -2 for a short write; after a failure the mark file is as it was.
-int replaceMarkFile() {
-  char scratch[kPathSlotSize + 4];
-  scratchMarkPath(scratch, sizeof scratch);
-  int handle = -1;
-  if (storeCheck(createFile(scratch, &handle), kDiskWrite) != 0) {
-    return -1;
-  }
-  int result = storeWriteAt(handle, 0, storeMarkImage, kMarkFileSize);
-  if (result == 0) {
-    criticalErrorCode = -1;
-    result = storeCheck(dosRename(scratch, itemStore.markPath), kDiskWrite);
-  }
+// Where names cannot be exchanged the scratch file takes the mark file's
+// place and the mark file is opened again.
+int renameOverMarkFile() {
+  criticalErrorCode = -1;
+  int result = storeCheck(dosRename(markScratch.path, itemStore.markPath), kDiskWrite);
   if (result != 0) {
-    storeCloseHandle(&handle);
-    deleteFile(scratch);
+    dropMarkScratch();
     return result;
   }
   // The old handle names the file that was replaced.  The scratch handle
@@ -250,12 +256,41 @@ int replaceMarkFile() {
   storeCloseHandle(&itemStore.markHandle);
   int reopened = -1;
   if (storeOpenReadWrite(itemStore.markPath, &reopened) == kDosOk && criticalErrorCode == -1) {
-    storeCloseHandle(&handle);
-    handle = reopened;
+    storeCloseHandle(&markScratch.handle);
+    itemStore.markHandle = reopened;
   } else {
     storeCloseHandle(&reopened);
+    itemStore.markHandle = markScratch.handle;
+    markScratch.handle = -1;
   }
-  itemStore.markHandle = handle;
+  return 0;
+}
+
+// The whole of storeMarkImage into the scratch file, which then swaps names
+// with the mark file in one step: the disk holds the old mark file or the
+// new one whatever moment the process is killed.  0, -1 after a reported
+// failure, -2 for a short write; after a failure the mark file is as it was.
+int replaceMarkFile() {
+  if (markScratch.handle < 0) {
+    scratchMarkPath(markScratch.path, sizeof markScratch.path);
+    if (storeCheck(createFile(markScratch.path, &markScratch.handle), kDiskWrite) != 0) {
+      markScratch.handle = -1;
+      return -1;
+    }
+  }
+  int result = storeWriteAt(markScratch.handle, 0, storeMarkImage, kMarkFileSize);
+  if (result != 0) {
+    return result;
+  }
+  criticalErrorCode = -1;
+  int error = dosExchange(markScratch.path, itemStore.markPath);
+  if (error == kDosInvalidFunction) {
+    return renameOverMarkFile();
+  }
+  if (storeCheck(error, kDiskWrite) != 0) {
+    return -1;
+  }
+  std::swap(itemStore.markHandle, markScratch.handle);
   return 0;
 }
 

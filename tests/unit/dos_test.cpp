@@ -361,6 +361,24 @@ TEST_F(DosTest, RenameReplacesTheTargetFoundInAnyCase) {
   EXPECT_TRUE(hostNames().empty());
 }
 
+// The handles go with their files: a fault named for the mark file finds
+// the handle that writes it now.
+TEST_F(DosTest, ExchangeSwapsTwoFilesAndTheirHandles) {
+  put("PQDTOOL.$TM", "new");
+  put("pqdtool.tmk", "old");
+  int scratch = -1;
+  ASSERT_EQ(dosOpen("PQDTOOL.$TM", kDosReadWrite, &scratch), kDosOk);
+  ASSERT_EQ(dosExchange("PQDTOOL.$TM", "PQDTOOL.TMK"), kDosOk);
+  EXPECT_EQ(get("pqdtool.tmk"), "new");
+  EXPECT_EQ(get("PQDTOOL.$TM"), "old");
+  dosAddFault("PQDTOOL.TMK", kDosOpWrite, 1, kDosAccessDenied, false);
+  EXPECT_EQ(dosWrite(scratch, "x", 1, nullptr), kDosAccessDenied);
+  EXPECT_EQ(dosWrite(scratch, "N", 1, nullptr), kDosOk);
+  dosClose(scratch);
+  EXPECT_EQ(get("pqdtool.tmk"), "New");
+  EXPECT_EQ(dosExchange("NONE.TMK", "PQDTOOL.TMK"), kDosFileNotFound);
+}
+
 TEST_F(DosTest, FullDiskIsAShortWrite) {
   if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full";
