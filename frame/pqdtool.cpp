@@ -26,20 +26,31 @@ namespace {
 
 constexpr int kHandleTestFiles = 6;
 
+// An empty file of a test name is what a start killed during the test
+// leaves (the test files are never written); left alone, such files piled
+// up until no name was free and the program no longer started.
+bool leftTestFile(const char *name) {
+  DosFindData found;
+  return dosFindFirst(name, 0, &found) == kDosOk && found.size == 0 && (found.attribute & 0x10) == 0;
+}
+
 // Checks that six files can be open at once.  The names are the design's
 // "@@@@0" .. "@@@@5"; a name the user already has is left alone and the
 // next free one is used, so the test never truncates, deletes or writes
-// through anything it did not create itself.
+// through anything it did not create itself or a killed start left.  Each
+// name goes again as soon as its file is open (the handle stays valid).
 void testFileHandles() {
   static const char kLastCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  char names[kHandleTestFiles][6];
   int handles[kHandleTestFiles];
   int created = 0;
   int failure = 0;
   for (const char *next = kLastCharacters; *next != 0 && created < kHandleTestFiles; ++next) {
-    char *name = names[created];
-    snprintf(name, 6, "@@@@%c", *next);
+    char name[6];
+    snprintf(name, sizeof name, "@@@@%c", *next);
     int error = dosCreateNew(name, kDosNormalAttribute, &handles[created]);
+    if (error == kDosFileExists && leftTestFile(name) && dosDelete(name) == kDosOk) {
+      error = dosCreateNew(name, kDosNormalAttribute, &handles[created]);
+    }
     if (error == kDosFileExists) {
       continue;
     }
@@ -47,6 +58,7 @@ void testFileHandles() {
       failure = error;
       break;
     }
+    dosDelete(name);
     ++created;
   }
   if (failure == 0 && created < kHandleTestFiles) {
@@ -54,7 +66,6 @@ void testFileHandles() {
   }
   for (int i = 0; i < created; ++i) {
     dosClose(handles[i]);
-    dosDelete(names[i]);
   }
   if (failure == kDosAccessDenied) {
     fatalExit(5);

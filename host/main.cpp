@@ -64,7 +64,7 @@ int main(int argc, char **argv) {
                     : options.printerCharset == "utf8" ? kPrinterCharsetUtf8
                                                        : kPrinterCharsetDefault);
   startHostClock(options);
-  int started = options.headless ? startHeadlessHost(options.script, options.shotsDirectory)
+  int started = options.headless ? startHeadlessHost(options.script, options.shotsDirectory, options.ackLog)
                                  : startWindowHost(options.scale);
   if (started != 0) {
     return kExitBadOptions;

@@ -30,6 +30,9 @@ const char *hostOptionsHelp() {
          "                      a virtual clock (default: the real time at start), in the\n"
          "                      window the clock runs in real time from there\n"
          "  --shots DIR         where 'shot NAME' writes NAME.png (env PQD_SHOTS; default .)\n"
+         "  --ack-log FILE      headless: append \"expect LINE\" to FILE as each expectation\n"
+         "                      passes, and \"faults N\" and \"exit CODE\" at the end\n"
+         "                      (env PQD_ACK_LOG)\n"
          "  --faults LIST       make DOS file calls fail: FILE:OP:N:ERROR[:persist],...\n"
          "                      (env PQD_FAULTS)\n"
          "  --com1 PATH         the device of COM1 (default /dev/ttyS0; a USB adapter is\n"
@@ -81,6 +84,7 @@ HostOptions parseHostOptions(int argc, char **argv) {
   if (const char *value = environment("PQD_CLOCK")) options.clock = value;
   if (const char *value = environment("PQD_SHOTS")) options.shotsDirectory = value;
   if (const char *value = environment("PQD_FAULTS")) options.faults = value;
+  if (const char *value = environment("PQD_ACK_LOG")) options.ackLog = value;
   if (const char *value = environment("PQD_PRINTER")) options.printer = value;
   if (const char *value = environment("PQD_COM1")) options.com1 = value;
   if (const char *value = environment("PQD_COM2")) options.com2 = value;
@@ -123,6 +127,8 @@ HostOptions parseHostOptions(int argc, char **argv) {
       value(&options.shotsDirectory);
     } else if (arg == "--faults") {
       value(&options.faults);
+    } else if (arg == "--ack-log") {
+      value(&options.ackLog);
     } else if (arg == "--com1") {
       value(&options.com1);
     } else if (arg == "--com2") {

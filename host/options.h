@@ -14,6 +14,7 @@ struct HostOptions {
   std::string clock;  // "YYYY-MM-DD HH:MM"
   std::string shotsDirectory;
   std::string faults;
+  std::string ackLog;  // headless: each passing expectation, as it passes
   std::vector<std::string> drives;  // "A=/path"
   std::string printer;         // "" the host's default target
   std::string printerCharset;  // "", "raw" or "utf8"

@@ -106,5 +106,8 @@ void dosAddFault(const char *fileName, int operation, int nthCall, int error, bo
 // pathnotfound, handles, denied, full, wp, notready, killed.  0 or -1 for a bad list.
 int dosAddFaults(const char *list);
 void dosClearFaults();
+// How many calls the faults have made fail so far: a fault loop stops at the
+// first n whose fault never fires.
+int dosFaultsFired();
 
 void resetDos();

@@ -21,6 +21,7 @@ struct DosFault {
 
 struct DosFaultState {
   std::vector<DosFault> faults;
+  int fired = 0;  // calls made to fail since the last reset
 };
 
 DosFaultState state;
@@ -186,9 +187,12 @@ bool dosFaultFires(int operation, const char *dosPath, int *error) {
     if (!fired && (fault.calls == fault.nthCall || (fault.persistent && fault.calls > fault.nthCall))) {
       fired = true;
       *error = fault.error;
+      ++state.fired;
     }
   }
   return fired;
 }
+
+int dosFaultsFired() { return state.fired; }
 
 void resetDosFaults() { state = DosFaultState{}; }

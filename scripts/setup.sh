@@ -5,7 +5,7 @@
 # runs its own updates at first boot) is waited for, not failed on.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev libsqlite3-dev libicu-dev
+packages=(g++ cmake make pkg-config python3 libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libsodium-dev libsqlite3-dev libicu-dev
           scdoc dpkg-dev file fakeroot lintian desktop-file-utils appstream man-db)
 packages+=(libcli11-dev)  # pqdutil's command line
 # vCard, iCalendar and JSON for pqdutil, and the readers its tests check them with.

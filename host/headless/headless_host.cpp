@@ -11,6 +11,7 @@
 #include "host/headless/screen_text.h"
 #include "host/headless/script_keys.h"
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -45,6 +46,9 @@ struct HeadlessState {
   bool buttonDown = false;
   uint32_t lastActivity = 0;
   uint32_t stalledTicks = 0;
+  // Where each passing expectation is told the moment it passes, so that a
+  // run killed at any point leaves the list of what it had shown.
+  std::FILE *ackLog = nullptr;
 };
 
 HeadlessState headless;
@@ -196,6 +200,15 @@ bool textMatches(const std::string &actual, const std::string &expected) {
   hostExit(kExitExpectationFailed);
 }
 
+// One line, flushed at once: the kernel has it even if the process is
+// killed the next instant.
+void writeAck(const char *format, int value) {
+  if (headless.ackLog != nullptr) {
+    std::fprintf(headless.ackLog, format, value);
+    std::fflush(headless.ackLog);
+  }
+}
+
 // Runs script lines until one gives the program input or time to pass.
 void runScriptLines() {
   while (headless.next < headless.lines.size()) {
@@ -242,6 +255,7 @@ void runScriptLines() {
         if (!textMatches(actual, line.text)) {
           failExpectation(line, actual);
         }
+        writeAck("expect %d\n", line.number);
         break;
       }
       case Command::ExpectPixel: {
@@ -249,6 +263,7 @@ void runScriptLines() {
         if (actual != line.text) {
           failExpectation(line, actual);
         }
+        writeAck("expect %d\n", line.number);
         break;
       }
       case Command::ExpectColour: {
@@ -256,6 +271,7 @@ void runScriptLines() {
         if (colour != line.c) {
           failExpectation(line, "colour " + std::to_string(colour));
         }
+        writeAck("expect %d\n", line.number);
         break;
       }
     }
@@ -319,13 +335,18 @@ void headlessPump(bool idle) {
 }
 
 void headlessPresent() {}
-void headlessShutdown(int) { std::fflush(stdout); }
+void headlessShutdown(int exitCode) {
+  std::fflush(stdout);
+  writeAck("faults %d\n", dosFaultsFired());
+  writeAck("exit %d\n", exitCode);
+}
 
 const HostOps kHeadlessOps = {headlessPump, headlessPresent, headlessShutdown};
 
 }  // namespace
 
-int startHeadlessHost(const std::string &scriptPath, const std::string &shotsDirectory) {
+int startHeadlessHost(const std::string &scriptPath, const std::string &shotsDirectory,
+                      const std::string &ackLogPath) {
   std::ifstream file(scriptPath);
   if (!file) {
     std::fprintf(stderr, "pqdtool: cannot read the script %s\n", scriptPath.c_str());
@@ -334,6 +355,13 @@ int startHeadlessHost(const std::string &scriptPath, const std::string &shotsDir
   headless = HeadlessState{};
   if (!shotsDirectory.empty()) {
     headless.shots = shotsDirectory;
+  }
+  if (!ackLogPath.empty()) {
+    headless.ackLog = std::fopen(ackLogPath.c_str(), "a");
+    if (headless.ackLog == nullptr) {
+      std::fprintf(stderr, "pqdtool: cannot write the acknowledgement log %s\n", ackLogPath.c_str());
+      return -1;
+    }
   }
   std::string text;
   int number = 0;

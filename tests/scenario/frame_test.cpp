@@ -85,6 +85,20 @@ TEST(FrameScenario, FailedExpectationPrintsScreenAndExitsWithTwo) {
   EXPECT_TRUE(contains(result.output, "F1-TEL       F3-MEMO")) << result.output;
 }
 
+// The acknowledgement log: each expectation as it passes, then how many
+// injected faults fired and the exit code; the failed one is not in it.
+TEST(HeadlessHost, TheAcknowledgementLogListsThePassedExpectationsAsTheyPass) {
+  Scenario scenario;
+  const std::string log = scenario.root() + "/ack.log";
+  ScenarioResult result = scenario.run(
+      "key F1\nexpect 4 4 \"*** TELEPHONE DIRECTORY ***\"\nexpect 7 4 \"DATA ITEMS\"\nexpect 0 1 \"NOT THERE\"\n",
+      {"--ack-log", log, "--faults", "@@@@0:close:1:denied,@@@@1:close:1:denied"});
+  EXPECT_EQ(result.exitCode, 2);
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "expect 2\nexpect 3\nfaults 2\nexit 2\n");
+}
+
 struct FatalCase {
   const char *name;
   const char *faults;
@@ -114,6 +128,19 @@ TEST(FrameScenario, ExistingTestFileNameIsNeverTouched) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(scenario.readFile("@@@@2"), "the user's own file");
   EXPECT_EQ(scenario.files().size(), 1u);
+}
+
+// A start killed during the handle test leaves empty test files; every
+// name taken by one no longer keeps the program from starting.
+TEST(FrameScenario, EmptyTestFilesOfAKilledStartAreTakenBack) {
+  Scenario scenario;
+  for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+    scenario.writeFile(std::string("@@@@") + c, c == '2' ? "the user's own file" : "");
+  }
+  ScenarioResult result = scenario.run("key Esc\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(scenario.readFile("@@@@2"), "the user's own file");
+  EXPECT_EQ(scenario.files().size(), 30u);
 }
 
 TEST(FrameScenario, ReadOnlyDataDirectoryIsWriteProtectError) {
@@ -245,7 +272,7 @@ TEST(HeadlessHost, HelpListsEveryOptionWithItsVariable) {
   EXPECT_EQ(result.exitCode, 0);
   for (const char *word : {"--data", "PQD_DATA", "--drive", "PQD_DRIVES", "--scale", "--headless", "PQD_HEADLESS",
                            "--script", "PQD_SCRIPT", "--clock", "PQD_CLOCK", "--shots", "PQD_SHOTS", "--faults",
-                           "PQD_FAULTS", "--help"}) {
+                           "PQD_FAULTS", "--ack-log", "PQD_ACK_LOG", "--help"}) {
     EXPECT_TRUE(contains(result.output, word)) << word;
   }
 }

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Kill soak: scripted sessions of every mode, each killed with SIGKILL at a
+random moment.  After each kill the data sets are loaded with the store's
+checks (pqdcheck on a copy) and must hold every operation that the program
+had acknowledged (its expectation is in the acknowledgement log), none twice:
+the files hold exactly the state after the acknowledged operations, or that
+state with the one operation in progress done too.  The next session goes
+on from the files as the kill left them.
+
+Usage: soak.py BUILD_DIR [--minutes M] [--modes TEL,BSI,...] [--seed S]
+Exit 0 when no round failed; a failed round's files are kept."""
+
+import argparse
+import os
+import random
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+import stories  # noqa: E402
+
+
+def describe(model):
+    return {label: sorted(items.elements()) for label, items in sorted(model.items())}
+
+
+class ModeSoak:
+    def __init__(self, mode, tools, root, rng, tokens):
+        self.mode = mode
+        self.tools = tools
+        self.rng = rng
+        self.tokens = tokens
+        self.work = os.path.join(root, mode)
+        self.data = os.path.join(self.work, "data")
+        os.makedirs(self.data)
+        self.model = {}
+        self.estimate = None  # seconds a whole session takes
+        self.kills = self.rounds = self.acknowledged = 0
+        self.failures = []
+        self.no_kill = False
+        stories.prepare(mode, self.data)
+
+    def fail(self, text, run=None):
+        keep = os.path.join(self.work, f"failure{len(self.failures) + 1}")
+        shutil.copytree(self.data, keep)
+        if run is not None:
+            with open(os.path.join(keep, "output.txt"), "w") as f:
+                f.write(run.output)
+            shutil.copy(os.path.join(self.work, "script.txt"), keep)
+        self.failures.append(f"{self.mode} round {self.rounds}: {text} (files in {keep})")
+
+    def round(self):
+        self.rounds += 1
+        count = self.rng.randint(4, 12)
+        prologue, operations, epilogue = stories.STORIES[self.mode](self.model, self.tokens, self.rng, count)
+        script = harness.Script()
+        script.add(prologue)
+        ack_lines = [script.add(op.lines) for op in operations]
+        script.add(epilogue)
+        kill_after = None
+        if self.estimate is not None and not self.no_kill:
+            kill_after = self.rng.uniform(0.0, self.estimate * 1.1)
+        run = harness.run_pqdtool(self.tools, self.work, self.data, script.text(), stories.extra_options(self.mode, self.work),
+                                  kill_after=kill_after)
+        killed = run.code == -9
+        if killed:
+            self.kills += 1
+        elif run.code in (0, 3):
+            self.estimate = run.seconds if self.estimate is None else 0.7 * self.estimate + 0.3 * run.seconds
+        if run.code == "hang":
+            self.fail("the session hung", run)
+        elif not killed and run.code not in (0,):
+            self.fail(f"the session ended with exit code {run.code}", run)
+        if run.sanitizer_report():
+            self.fail("a sanitizer report", run)
+        done = 0
+        while done < len(operations) and ack_lines[done] in run.acks:
+            done += 1
+        self.acknowledged += done
+        # The states the files may hold: the acknowledged operations, or
+        # those and the one in progress.
+        states = [self.model]
+        for op in operations[:done]:
+            states = [op.apply(states[0])]
+        if done < len(operations):
+            states.append(operations[done].apply(states[0]))
+        # A kill inside the start-up handle test may leave its empty files;
+        # the next start takes them back, so they never pile up.
+        leftovers = [n for n in os.listdir(self.data) if n.upper().startswith("@@@@")]
+        if len(leftovers) > 6:
+            self.fail("the start-up test files pile up: " + " ".join(sorted(leftovers)), run)
+        dump = harness.check_directory(self.tools, self.data)
+        observed = stories.normalize(dump.items)
+        if dump.broken():
+            self.fail("the data sets do not load soundly: " + "; ".join(dump.notes), run)
+        elif not any(observed == stories.comparable(self.mode, s) for s in states):
+            self.fail(f"after {done} acknowledged operations the files hold {describe(observed)}, "
+                      f"expected {describe(stories.comparable(self.mode, states[0]))}"
+                      + (f" or with '{operations[done].name} {operations[done].ack_text}'"
+                         if len(states) > 1 else ""), run)
+        self.model = stories.adopt(self.mode, observed, states)
+
+
+def main():
+    if sys.argv[1:] == ["--suite-modes"]:
+        print(",".join(stories.SUITE_MODES))
+        return 0
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build")
+    parser.add_argument("--minutes", type=float, default=10.0)
+    parser.add_argument("--modes", default=",".join(stories.STORIES))
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--no-kill", action="store_true", help="sessions run to their end (checks the stories)")
+    parser.add_argument("--keep", action="store_true", help="keep the work directory")
+    args = parser.parse_args()
+    seed = args.seed if args.seed is not None else random.randrange(1 << 30)
+    rng = random.Random(seed)
+    tools = harness.Tools(args.build)
+    root = tempfile.mkdtemp(prefix="pqd-soak-")
+    tokens = stories.Tokens()
+    modes = [m for m in args.modes.split(",") if m]
+    soaks = [ModeSoak(m, tools, root, rng, tokens) for m in modes]
+    for soak in soaks:
+        soak.no_kill = args.no_kill
+    end = time.monotonic() + args.minutes * 60
+    while time.monotonic() < end:
+        for soak in soaks:
+            soak.round()
+    failures = [f for s in soaks for f in s.failures]
+    print(f"kill soak, seed {seed}, {args.minutes:g} minutes")
+    print(f"{'mode':8} {'sessions':>8} {'kills':>6} {'acknowledged':>13} {'failures':>9}")
+    for s in soaks:
+        print(f"{s.mode:8} {s.rounds:8d} {s.kills:6d} {s.acknowledged:13d} {len(s.failures):9d}")
+    for failure in failures[:20]:
+        print("FAIL " + failure)
+    if not failures and not args.keep:
+        shutil.rmtree(root, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
