@@ -11,6 +11,7 @@ Usage: soak.py BUILD_DIR [--minutes M] [--modes TEL,BSI,...] [--seed S]
 Exit 0 when no round failed; a failed round's files are kept."""
 
 import argparse
+import collections
 import os
 import random
 import shutil
@@ -23,8 +24,18 @@ import harness  # noqa: E402
 import stories  # noqa: E402
 
 
-def describe(model):
-    return {label: sorted(items.elements()) for label, items in sorted(model.items())}
+def difference(observed, expected):
+    """What the files hold beyond the expected state, and what they lack."""
+    parts = []
+    for label in sorted(set(observed) | set(expected)):
+        have, want = observed.get(label, {}), expected.get(label, {})
+        extra = sorted((collections.Counter(have) - collections.Counter(want)).elements())
+        lost = sorted((collections.Counter(want) - collections.Counter(have)).elements())
+        if extra:
+            parts.append(f"{label} also holds {extra}")
+        if lost:
+            parts.append(f"{label} lost {lost}")
+    return "; ".join(parts)
 
 
 class ModeSoak:
@@ -39,9 +50,10 @@ class ModeSoak:
         self.model = {}
         self.estimate = None  # seconds a whole session takes
         self.kills = self.rounds = self.acknowledged = 0
+        self.cut_short = 0  # kills that left an operation's designed half-way state
         self.failures = []
         self.no_kill = False
-        stories.prepare(mode, self.data)
+        stories.prepare(mode, self.data, lambda script: harness.run_pqdtool(tools, self.work, self.data, script))
 
     def fail(self, text, run=None):
         keep = os.path.join(self.work, f"failure{len(self.failures) + 1}")
@@ -87,6 +99,8 @@ class ModeSoak:
             states = [op.apply(states[0])]
         if done < len(operations):
             states.append(operations[done].apply(states[0]))
+            if operations[done].cut_short is not None:
+                states.append(operations[done].cut_short(states[0]))
         # A kill inside the start-up handle test may leave its empty files;
         # the next start takes them back, so they never pile up.
         leftovers = [n for n in os.listdir(self.data) if n.upper().startswith("@@@@")]
@@ -96,11 +110,13 @@ class ModeSoak:
         observed = stories.normalize(dump.items)
         if dump.broken():
             self.fail("the data sets do not load soundly: " + "; ".join(dump.notes), run)
+        elif len(states) == 3 and observed == stories.comparable(self.mode, states[2]):
+            self.cut_short += 1
         elif not any(observed == stories.comparable(self.mode, s) for s in states):
-            self.fail(f"after {done} acknowledged operations the files hold {describe(observed)}, "
-                      f"expected {describe(stories.comparable(self.mode, states[0]))}"
-                      + (f" or with '{operations[done].name} {operations[done].ack_text}'"
-                         if len(states) > 1 else ""), run)
+            in_flight = (f" (in progress: {operations[done].name} {operations[done].ack_text})"
+                         if len(states) > 1 else "")
+            self.fail(f"after {done} acknowledged operations: "
+                      f"{difference(observed, stories.comparable(self.mode, states[-1]))}{in_flight}", run)
         self.model = stories.adopt(self.mode, observed, states)
 
 
@@ -131,9 +147,10 @@ def main():
             soak.round()
     failures = [f for s in soaks for f in s.failures]
     print(f"kill soak, seed {seed}, {args.minutes:g} minutes")
-    print(f"{'mode':8} {'sessions':>8} {'kills':>6} {'acknowledged':>13} {'failures':>9}")
+    print(f"{'mode':8} {'sessions':>8} {'kills':>6} {'acknowledged':>13} {'failures':>9} {'cut short':>10}")
     for s in soaks:
-        print(f"{s.mode:8} {s.rounds:8d} {s.kills:6d} {s.acknowledged:13d} {len(s.failures):9d}")
+        print(f"{s.mode:8} {s.rounds:8d} {s.kills:6d} {s.acknowledged:13d} {len(s.failures):9d} {s.cut_short:10d}")
+    print("cut short: kills that left the move in progress in both areas, as designed")
     for failure in failures[:20]:
         print("FAIL " + failure)
     if not failures and not args.keep:

@@ -54,11 +54,14 @@ class Tokens:
 
 
 class Operation:
-    def __init__(self, name, lines, apply, ack_text):
+    def __init__(self, name, lines, apply, ack_text, cut_short=None):
         self.name = name
         self.lines = lines  # script text; its last line acknowledges the operation
         self.apply = apply  # model -> model
         self.ack_text = ack_text
+        # A third state the files may hold when the operation was cut short,
+        # by design (model -> model), or None.
+        self.cut_short = cut_short
 
 
 def with_items(model, label, remove=(), add=()):
@@ -213,19 +216,235 @@ def card_story(label, model, tokens, rng, count):
     return prologue, operations, "key Esc Esc\n"
 
 
+# --- the Schedule: one item a date, so a date entry finds it ----------------
+
+def date_entry(date):
+    return f'type "{date.year}"\nkey F5\ntype "{date.month}"\nkey F5\ntype "{date.day}"\nkey F5\n'
+
+
+def date_header(date):
+    weekday = ["MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"][date.weekday()]
+    return f'expect 6 47 "{date.year} - {date.month:2d} - {date.day:2d} ({weekday})"'
+
+
+class Dates:
+    """Dates no schedule item has had before."""
+
+    def __init__(self, start=datetime.date(2027, 1, 1)):
+        self.next = start
+
+    def take(self):
+        date = self.next
+        self.next += datetime.timedelta(days=1)
+        return date
+
+
+SCHEDULE_DATES = Dates()
+
+
+def schedule_item(label, date, text):
+    return f"- {date.isoformat()} {text}"
+
+
+def parse_schedule_item(item):
+    _, date, text = item.split(" ", 2)
+    return datetime.date.fromisoformat(date), text
+
+
+def schedule_operations(label, model, tokens, rng):
+    items = sorted(model.get(label, {}).keys())
+    options = []
+
+    def add():
+        date, token = SCHEDULE_DATES.take(), tokens.take()
+        item = schedule_item(label, date, token)
+        return Operation("add", "key F5\n" + date_entry(date) + f"key F2\ntype {quoted(token)}\nkey F4\n" +
+                         f"key F2\n{date_header(date)}\nexpect 7 42 {quoted(token)}",
+                         lambda m: with_items(m, label, add=[item]), token)
+
+    options.append((4, add))
+    if items:
+        target = rng.choice(items)
+        date, text = parse_schedule_item(target)
+        find = "key F5\n" + date_entry(date) + f"expect 7 42 {quoted(text)}\n"
+
+        def delete():
+            return Operation("delete", find + 'key F2 F6\ntype "5y"\nkey F2\n' + date_header(date) +
+                             '\nexpect 7 36 "                "', lambda m: with_items(m, label, remove=[target]), text)
+
+        def copy_item():
+            new_date = SCHEDULE_DATES.take()
+            item = schedule_item(label, new_date, text)
+            return Operation("copy", find + 'key F2 F6\ntype "6"\n' + date_entry(new_date) + "key F4\nkey F2\n" +
+                             f"{date_header(new_date)}\nexpect 7 42 {quoted(text)}",
+                             lambda m: with_items(m, label, add=[item]), text)
+
+        def date_change():
+            new_date = SCHEDULE_DATES.take()
+            item = schedule_item(label, new_date, text)
+            return Operation("date change", find + 'key F2 F6\ntype "8"\n' + date_entry(new_date) +
+                             "key F4\nkey F2\n" + f"{date_header(new_date)}\nexpect 7 42 {quoted(text)}",
+                             lambda m: with_items(m, label, remove=[target], add=[item]), text)
+
+        options += [(2, delete), (1, copy_item), (2, date_change)]
+    return rng.choices([f for _, f in options], weights=[w for w, _ in options])[0]()
+
+
+def schedule_story(label, model, tokens, rng, count):
+    operations = []
+    for _ in range(count):
+        operation = schedule_operations(label, model, tokens, rng)
+        model = operation.apply(model)
+        operations.append(operation)
+    return "key F4\n", operations, "key Esc Esc\n"
+
+
+# --- the Calendar: highlights set and cleared -----------------------------------
+
+def box_colour(date, colour):
+    """The pixel of the day's box in the upper month of the pair."""
+    first = (datetime.date(date.year, date.month, 1).weekday() + 1) % 7  # 0 Sunday
+    cell = first + date.day - 1
+    x = 296 + (cell % 7) * 32
+    y = (24 - 8 - cell // 7) * 14
+    return f"expectcolour {x} {y} {colour}"
+
+
+def select_day(date):
+    # A far month first, so the day's month is the upper one of the pair.
+    far = datetime.date(date.year + 1, date.month, 1)
+    return "key F1\n" + date_entry(far) + "key F1\n" + date_entry(date)
+
+
+def other_day(date):
+    return date.replace(day=2 if date.day == 1 else 1)
+
+
+def calendar_operations(model, rng):
+    days = sorted(model.get("CAL", {}).keys())
+    options = []
+
+    def toggle(date):
+        key = date.isoformat()
+        on = key not in days
+        apply = (lambda m: with_items(m, "CAL", add=[key])) if on else (lambda m: with_items(m, "CAL", remove=[key]))
+        return Operation("highlight" if on else "highlight off",
+                         select_day(date) + "key F4\nkey F1\n" + date_entry(other_day(date)) +
+                         f'expect 6 37 "[ {date.year} - {date.month:<2d}]"\n' + box_colour(date, 2 if on else 0),
+                         apply, key)
+
+    def highlight():
+        month = rng.randint(1, 24)
+        date = datetime.date(2027 + (month - 1) // 12, (month - 1) % 12 + 1, rng.randint(2, 28))
+        return toggle(date)
+
+    options.append((4, highlight))
+    if days:
+        target = datetime.date.fromisoformat(rng.choice(days))
+        options.append((2, lambda: toggle(target)))
+        same_month = [d for d in days if d[:7] == target.isoformat()[:7]]
+        elsewhere = target.replace(day=28 if target.day != 28 else 27)
+
+        def clear():
+            return Operation("month clear", select_day(target) + 'key F6\ntype "5"\n' +
+                             'expectpx 296 160 " ONE-MONTH HIGHLIGHT CLEAR ?"\ntype "y"\n' +
+                             "key F1\n" + date_entry(elsewhere) +
+                             f'expect 6 37 "[ {target.year} - {target.month:<2d}]"\n' + box_colour(target, 0),
+                             lambda m: with_items(m, "CAL", remove=same_month), target.isoformat()[:7])
+
+        options.append((1, clear))
+    return rng.choices([f for _, f in options], weights=[w for w, _ in options])[0]()
+
+
+def calendar_story(model, tokens, rng, count):
+    operations = []
+    for _ in range(count):
+        operation = calendar_operations(model, rng)
+        model = operation.apply(model)
+        operations.append(operation)
+    return "key F5 F2\n", operations, "key F2 Esc Esc\n"
+
+
+# --- the secret area: Telephone items moved in and out -------------------------
+
+SECRET_ICON = "click 550 330"
+PASSWORD = "SOAK PASSWORD"
+# With a mouse, so that the SECRET icon can be clicked.
+SECRET_SETTINGS = bytes([1, 0, 2, 0, 1, 0, 3, 0, 5, 0])
+REGISTRATION = (f'{SECRET_ICON}\nexpect 7 13 "NOT REGISTERED !!"\nkey F2\ntype {quoted(PASSWORD)}\n{SECRET_ICON}\n'
+                'expect 4 4 "*** TELEPHONE DIRECTORY ***"\nexpectcolour 537 348 7\nkey Esc Esc Esc\n')
+
+
+def secret_operations(area, model, tokens, rng):
+    label = "SEC.TEL" if area == "secret" else "TEL"
+    other = "TEL" if area == "secret" else "SEC.TEL"
+    items = card_items(model, label)
+    options = []
+
+    def add():
+        token = tokens.take()
+        item = card_item(label, token)
+        after = with_items(model, label, add=[item])
+        return Operation("add", "key F2\n" + typed_card(label, token) + "key F4\nkey F2 Esc\n" +
+                         home_expect(label, after), lambda m: with_items(m, label, add=[item]), token), area
+
+    options.append((2, add))
+    if items:
+        target = rng.choice(items)
+        token = token_of(target, label)
+
+        def transfer():
+            after = with_items(with_items(model, label, remove=[target]), other, add=[target])
+            apply = lambda m: with_items(with_items(m, label, remove=[target]), other, add=[target])  # noqa: E731
+            # The item is stored in the other area before it leaves its own,
+            # so a move cut short leaves it in both rather than in neither.
+            both = lambda m: with_items(m, other, add=[target])  # noqa: E731
+            if area == "open":
+                lines = (find_card(token) + 'key F2 F6\ntype "7"\n' + f"type {quoted(PASSWORD)}\n{SECRET_ICON}\n" +
+                         'expect 11 42 " TRANSFER ?"\ntype "y"\nexpectcolour 537 348 7\nkey F2 Esc\n' +
+                         home_expect(other, after))
+                return Operation("to secret area", lines, apply, token, both), "secret"
+            lines = (find_card(token) + 'key F2 F6\ntype "7"\nexpect 7 39 "TRANSFER TO OPEN AREA"\ntype "y"\n' +
+                     "expectcolour 537 348 4\nkey F2 Esc\n" + home_expect(other, after))
+            return Operation("to open area", lines, apply, token, both), "open"
+
+        options.append((3, transfer))
+    return rng.choices([f for _, f in options], weights=[w for w, _ in options])[0]()
+
+
+def secret_story(model, tokens, rng, count):
+    operations, area = [], "open"
+    for _ in range(count):
+        operation, area = secret_operations(area, model, tokens, rng)
+        model = operation.apply(model)
+        operations.append(operation)
+    return "key F1\n", operations, "key Esc Esc Esc\n"
+
+
 # The modes of the suite's short soak; a mode whose known fault is still open
-# waits outside it (the full soak runs every mode).
-SUITE_MODES = ["TEL", "BSI", "MEM"]
+# waits outside it (the full soak runs every mode).  CAL waits for the
+# Calendar to write a highlight at SET: until then a kill loses the
+# highlights set since the mode was entered.  SEC is slow (each opening
+# hashes the password) and runs in the full soak only.
+SUITE_MODES = ["TEL", "BSI", "MEM", "SCH"]
 
 STORIES = {
     "TEL": lambda model, tokens, rng, count: card_story("TEL", model, tokens, rng, count),
     "BSI": lambda model, tokens, rng, count: card_story("BSI", model, tokens, rng, count),
     "MEM": lambda model, tokens, rng, count: card_story("MEM", model, tokens, rng, count),
+    "SCH": lambda model, tokens, rng, count: schedule_story("SCH", model, tokens, rng, count),
+    "CAL": calendar_story,
+    "SEC": secret_story,
 }
 
 
-def prepare(mode, data):
-    """Files a mode's soak starts from (none yet for the card modes)."""
+def prepare(mode, data, run):
+    """Files a mode's soak starts from; `run(script)` runs a session on them."""
+    if mode == "SEC":
+        with open(f"{data}/PQD@SYS", "wb") as f:
+            f.write(SECRET_SETTINGS)
+        if run(REGISTRATION).code != 0:
+            raise SystemExit("the secret soak could not register its password")
 
 
 def extra_options(mode, work):
