@@ -8,7 +8,7 @@
 //   SEC.TEL ... SEC.SCH               the same for the secret area
 //   CAL YYYY-MM d,d,...               highlighted days
 //   REPAIR <file> <bits>              what loadStore mended
-//   BOX <file> <number>               a message box the load showed
+//   BOX <file> <number>               a message the load reported (its box number)
 //   BROKEN <file> <what>              an index that breaks the store's rules
 //
 // Text: the field separator as '|', a line break as '/', printable ASCII as
@@ -27,7 +27,7 @@
 #include "frame/frame_state.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "function/file_names.h"
+#include "store/file_names.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -39,12 +39,17 @@
 #include "screen/input.h"
 #include "secret/secret.h"
 #include "store/items.h"
+#include "store/report.h"
 #include "store/itemtext.h"
 
 namespace {
 
 std::string directory;
 int failures = 0;
+const char *loading = "";
+
+// What the load reports is printed, not shown, and never ends the check.
+void printReport(const ReportEvent &event) { std::printf("BOX %s %d\n", loading, event.kind); }
 
 // A message box waits for Esc: give it at once, so the load goes on.
 void answerEsc(bool) {
@@ -88,7 +93,7 @@ void dumpDataSet(const char *label, const char *dataPath, const char *markPath, 
     return;
   }
   resetItemStore();
-  resetMessages();
+  loading = label;
   setStoreKind(kind);
   setSecretSwitch(secret ? 1 : 0);
   setScrambleKey(secretState.scrambleKey);
@@ -98,9 +103,6 @@ void dumpDataSet(const char *label, const char *dataPath, const char *markPath, 
   }
   if (itemStore.repaired != 0) {
     std::printf("REPAIR %s %d\n", label, itemStore.repaired);
-  }
-  if (lastErrorBoxShown >= 0) {
-    std::printf("BOX %s %d\n", label, lastErrorBoxShown);
   }
   const int count = itemStore.itemCount;
   std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
@@ -142,6 +144,12 @@ void dumpCalendar() {
     return;
   }
   resetCalendarFile();
+  loading = "CAL";
+  calendarReporting.diskError = [](int error, int) {
+    std::printf("BOX CAL %d\n", error);
+    return -1;
+  };
+  calendarReporting.showMessage = [](int box) { std::printf("BOX CAL %d\n", box); };
   if (openCalendarFile() != 0) {
     broken("CAL", "does not load");
     return;
@@ -180,6 +188,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   hostInstall(&kEscHost);
+  reportSink = printReport;
   dosSetDataDirectory(directory.c_str());
   resetSystemSettings();
   readSettings();
