@@ -1,8 +1,10 @@
 #include "frame/critical.h"
 #include "installer/installer.h"
 #include "platform/dos.h"
+#include "platform/memory.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -14,6 +16,17 @@ const char *const kScratchPath = "\\AUTOEXEC.$$$";
 constexpr char kEndOfFile = 0x1A;
 constexpr int kMouseNone = 4;
 constexpr uint16_t kPiece = 1024;
+// The design's two work buffers: the pieces read, and the pieces written.
+constexpr uint16_t kBufferSize = 2000;
+
+struct Buffers {
+  char *read = nullptr;
+  char *write = nullptr;
+  ~Buffers() {
+    memoryFree(read);
+    memoryFree(write);
+  }
+};
 
 std::string upperCased(const std::string &text) {
   std::string upper = text;
@@ -26,8 +39,7 @@ std::string upperCased(const std::string &text) {
 }
 
 // The whole file, read in pieces; nullptr or the error text.
-const char *readWhole(int handle, std::string *text) {
-  char piece[kPiece];
+const char *readWhole(int handle, std::string *text, char *piece) {
   for (;;) {
     uint16_t got = 0;
     criticalErrorCode = -1;
@@ -64,7 +76,7 @@ std::string withMouseLine(const std::string &text, const std::string &mouseLine)
   return updated;
 }
 
-const char *replaceFile(const std::string &content) {
+const char *replaceFile(const std::string &content, char *piece) {
   int handle = -1;
   criticalErrorCode = -1;
   int error = dosCreateNew(kScratchPath, kDosNormalAttribute, &handle);
@@ -81,10 +93,11 @@ const char *replaceFile(const std::string &content) {
   size_t done = 0;
   while (failure == nullptr && done < content.size()) {
     size_t left = content.size() - done;
-    uint16_t count = static_cast<uint16_t>(left < 32768 ? left : 32768);
+    uint16_t count = static_cast<uint16_t>(left < kBufferSize ? left : kBufferSize);
+    std::memcpy(piece, content.data() + done, count);
     uint16_t written = 0;
     criticalErrorCode = -1;
-    error = dosWrite(handle, content.data() + done, count, &written);
+    error = dosWrite(handle, piece, count, &written);
     failure = installerWriteFailure(error, error == kDosOk && written < count);
     done += written;
   }
@@ -110,6 +123,12 @@ const char *replaceFile(const std::string &content) {
 }  // namespace
 
 const char *updateAutoexec(int mouseType, const char *prefix) {
+  Buffers buffers;
+  buffers.read = static_cast<char *>(memoryAllocate(kBufferSize));
+  buffers.write = static_cast<char *>(memoryAllocate(kBufferSize));
+  if (buffers.read == nullptr || buffers.write == nullptr) {
+    return nullptr;  // no memory for the update: the file is left as it is
+  }
   const std::string mouseLine = upperCased(prefix) + "MOUSE.COM";
   int handle = -1;
   criticalErrorCode = -1;
@@ -124,7 +143,7 @@ const char *updateAutoexec(int mouseType, const char *prefix) {
     // Read-only or locked: the line goes nowhere else.
     return installerOpenFailure();
   } else {
-    const char *failure = readWhole(handle, &text);
+    const char *failure = readWhole(handle, &text, buffers.read);
     dosClose(handle);
     if (failure != nullptr) {
       return failure;
@@ -136,10 +155,10 @@ const char *updateAutoexec(int mouseType, const char *prefix) {
       dosDelete(kAutoexecPath);
       return nullptr;
     }
-    return replaceFile(mouseLine + "\r\n" + kEndOfFile);
+    return replaceFile(mouseLine + "\r\n" + kEndOfFile, buffers.write);
   }
   if (mouseType == kMouseNone || upperCased(text).find(mouseLine) != std::string::npos) {
     return nullptr;  // the file stays exactly as it is
   }
-  return replaceFile(withMouseLine(text, mouseLine));
+  return replaceFile(withMouseLine(text, mouseLine), buffers.write);
 }

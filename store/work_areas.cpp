@@ -1,6 +1,6 @@
 #include "store/work_areas.h"
 
-#include <cstdlib>
+#include "platform/memory.h"
 
 StoreAreas storeAreas;
 
@@ -9,7 +9,7 @@ int allocateStoreAreas() {
   const int sizes[] = {kPageCacheSize, kIndexAreaSize, kPageBufferSize, kScratchSize};
   for (int i = 0; i < 4; ++i) {
     if (*areas[i] == nullptr) {
-      *areas[i] = static_cast<uint8_t *>(std::calloc(1, sizes[i]));
+      *areas[i] = static_cast<uint8_t *>(memoryAllocate(sizes[i]));
       if (*areas[i] == nullptr) {
         return -1;
       }
@@ -19,9 +19,9 @@ int allocateStoreAreas() {
 }
 
 void freeStoreAreas() {
-  std::free(storeAreas.pageCache);
-  std::free(storeAreas.indexArea);
-  std::free(storeAreas.pageBuffer);
-  std::free(storeAreas.scratch);
+  memoryFree(storeAreas.pageCache);
+  memoryFree(storeAreas.indexArea);
+  memoryFree(storeAreas.pageBuffer);
+  memoryFree(storeAreas.scratch);
   storeAreas = StoreAreas{};
 }

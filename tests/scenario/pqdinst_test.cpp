@@ -296,6 +296,23 @@ TEST(InstallerScenario, AutoexecGetsTheMouseLineOnce) {
   }
 }
 
+// The update's two buffers cannot be had: the settings are saved and the
+// update is skipped, AUTOEXEC.BAT left as it was; with memory it is made.
+TEST(InstallerScenario, WithoutMemoryForItsBuffersTheUpdateIsSkipped) {
+  for (const char *failing : {"1", "2", "3"}) {
+    SCOPED_TRACE(failing);
+    Scenario scenario;
+    scenario.writeFile("AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+    setenv("PQD_FAIL_ALLOCATION", failing, 1);
+    InstallerRun run = runInstaller(scenario.data(), {}, kEsc);
+    unsetenv("PQD_FAIL_ALLOCATION");
+    EXPECT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_EQ(fileOrNothing(scenario, "PQD@SYS"), settings(1, 1, 1, 1, 1));
+    EXPECT_EQ(fileOrNothing(scenario, "AUTOEXEC.BAT"),
+              std::string(failing) == "3" ? "PATH C:\\DOS\r\nMOUSE.COM\r\n\x1a" : "PATH C:\\DOS\r\n");
+  }
+}
+
 struct ErrorCase {
   const char *what;
   std::string faults;
