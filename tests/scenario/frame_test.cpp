@@ -267,6 +267,23 @@ TEST(HeadlessHost, EnvironmentVariablesStandForTheOptions) {
   EXPECT_TRUE(contains(failed.output, "WRITE PROTECT ERROR !")) << failed.output;
 }
 
+// Each of the four work areas that cannot be had ends the start with
+// "MEMORY ERROR !" and exit code 1; with all four the program runs.
+TEST(FrameScenario, AWorkAreaThatCannotBeHadIsMemoryError) {
+  Scenario scenario;
+  std::ofstream(scenario.root() + "/esc.txt") << "key Esc\n";
+  for (const char *failing : {"1", "2", "3", "4", "5"}) {
+    SCOPED_TRACE(failing);
+    ScenarioResult result = runCommand(std::string("env PQD_FAIL_ALLOCATION=") + failing + " " + PQDTOOL_PATH +
+                                       " --headless --script " + scenario.root() + "/esc.txt --data " +
+                                       scenario.data());
+    const bool fails = std::string(failing) != "5";
+    EXPECT_EQ(result.exitCode, fails ? 1 : 0) << result.output;
+    EXPECT_EQ(contains(result.output, "MEMORY ERROR !"), fails) << result.output;
+  }
+  EXPECT_TRUE(scenario.files().empty());
+}
+
 TEST(HeadlessHost, HelpListsEveryOptionWithItsVariable) {
   ScenarioResult result = runCommand(std::string(PQDTOOL_PATH) + " --help");
   EXPECT_EQ(result.exitCode, 0);
