@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   resetCalendarFile();
   check(openCalendarFile() == 0);
   check(calendarFile.count == count);
-  check(std::memcmp(calendarFile.records, held.data(), held.size()) == 0);
+  check(held.empty() || std::memcmp(calendarFile.records, held.data(), held.size()) == 0);
   closeCalendarFile();
 
   // The other area: a data file of the given size and the rest as its mark file.
