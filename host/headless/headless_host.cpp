@@ -26,7 +26,7 @@ constexpr int kExitScriptEnded = 3;
 // that moves nothing either way for this long (two minutes) ends the run.
 constexpr uint32_t kStalledExchangeTicks = 2184;
 
-enum class Command { Key, Type, Click, RightClick, Wait, Shot, Text, Expect, ExpectPixel, ExpectColour };
+enum class Command { Key, Type, Click, RightClick, Wait, Shot, Text, Expect, ExpectPixel, ExpectColour, OnFail };
 
 struct ScriptLine {
   int number = 0;
@@ -49,6 +49,9 @@ struct HeadlessState {
   // Where each passing expectation is told the moment it passes, so that a
   // run killed at any point leaves the list of what it had shown.
   std::FILE *ackLog = nullptr;
+  // The index of the line after "onfail", where a failed expectation before
+  // it goes on; -1 when the script has none.
+  long onFail = -1;
 };
 
 HeadlessState headless;
@@ -158,6 +161,10 @@ bool parseLine(const std::vector<std::string> &tokens, ScriptLine *line, std::st
     line->command = Command::Text;
     return true;
   }
+  if (verb == "onfail" && count == 1) {
+    line->command = Command::OnFail;
+    return true;
+  }
   if ((verb == "expect" || verb == "expectpx") && count == 4 && toNumber(tokens[1], &line->a) &&
       toNumber(tokens[2], &line->b) && isString(tokens[3])) {
     line->command = verb == "expect" ? Command::Expect : Command::ExpectPixel;
@@ -191,12 +198,22 @@ bool textMatches(const std::string &actual, const std::string &expected) {
   return actual.compare(0, expected.size(), expected) == 0;
 }
 
-[[noreturn]] void failExpectation(const ScriptLine &line, const std::string &actual) {
+void writeAck(const char *format, int value);
+
+// A failed expectation ends the run, unless an "onfail" line follows it: the
+// script then goes on after that line (the fault loop's way out of whatever
+// state a failure left).
+void failExpectation(const ScriptLine &line, const std::string &actual) {
   std::string expected = line.command == Command::ExpectColour ? "colour " + std::to_string(line.c) : line.text;
   std::fprintf(stdout, "script line %d: expected \"%s\", found \"%s\"\n", line.number, expected.c_str(),
                actual.c_str());
   std::fputs(decodeScreen().c_str(), stdout);
   std::fflush(stdout);
+  if (headless.onFail >= 0 && static_cast<long>(headless.next) < headless.onFail) {
+    writeAck("failed %d\n", line.number);
+    headless.next = static_cast<size_t>(headless.onFail);
+    return;
+  }
   hostExit(kExitExpectationFailed);
 }
 
@@ -254,6 +271,7 @@ void runScriptLines() {
         }
         if (!textMatches(actual, line.text)) {
           failExpectation(line, actual);
+          return;
         }
         writeAck("expect %d\n", line.number);
         break;
@@ -262,6 +280,7 @@ void runScriptLines() {
         std::string actual = decodeTextAt(line.a, line.b, utf8Length(line.text));
         if (actual != line.text) {
           failExpectation(line, actual);
+          return;
         }
         writeAck("expect %d\n", line.number);
         break;
@@ -270,10 +289,13 @@ void runScriptLines() {
         int colour = videoFramebuffer()[(349 - line.b) * kScreenWidth + line.a];
         if (colour != line.c) {
           failExpectation(line, "colour " + std::to_string(colour));
+          return;
         }
         writeAck("expect %d\n", line.number);
         break;
       }
+      case Command::OnFail:
+        break;
     }
   }
 }
@@ -381,6 +403,9 @@ int startHeadlessHost(const std::string &scriptPath, const std::string &shotsDir
     if (!parseLine(tokens, &line, &error)) {
       std::fprintf(stderr, "%s:%d: %s\n", scriptPath.c_str(), number, error.c_str());
       return -1;
+    }
+    if (line.command == Command::OnFail) {
+      headless.onFail = static_cast<long>(headless.lines.size()) + 1;
     }
     headless.lines.push_back(line);
   }
