@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Fault loop over whole stories: for each mode's stories, the n-th file call
+(any call, any file) fails with each error kind, once and persistently, for
+n = 1, 2, ... until no fault fires.  Every run must end by leaving the
+program (or with a fatal start message), never crash or hang, leave data
+sets that load soundly, and hold every operation it acknowledged; an
+operation during which a message box showed must not have happened.
+
+Usage: faultloop.py BUILD_DIR [--modes TEL,...] [--kinds full,notready,...]
+                    [--stories N] [--short]"""
+
+import argparse
+import os
+import random
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+import stories  # noqa: E402
+
+KINDS = ["notfound", "pathnotfound", "handles", "denied", "full", "wp", "notready", "31"]
+# The way out of whatever state a failure left: Esc closes a box, steps back,
+# leaves the mode and ends the program.
+LEAVE = "onfail\n" + "key Esc\n" * 12
+MESSAGES = ("NOT READY ERROR", "WRITE PROTECT ERROR", "READ ERROR", "WRITE ERROR", "OPEN ERROR",
+            "DISK FULL", "FILE NOT FOUND", "DATA FULL", "CALENDAR FULL", "Invalid drive")
+FATAL_TEXTS = ("MEMORY ERROR", "Change BUFFERS", "OPEN ERROR !", "WRITE PROTECT ERROR !")
+
+
+def build_story(mode, tools, work, seed):
+    """A data set made without faults, and a story of three operations on it."""
+    rng = random.Random(seed)
+    tokens = stories.Tokens(90000)
+    base = os.path.join(work, "base")
+    os.makedirs(base)
+    stories.prepare(mode, base, lambda script: harness.run_pqdtool(tools, work, base, script))
+    prologue, setup, epilogue = stories.STORIES[mode]({}, tokens, rng, 3)
+    script = harness.Script()
+    script.add(prologue)
+    for op in setup:
+        script.add(op.lines)
+    script.add(epilogue)
+    run = harness.run_pqdtool(tools, work, base, script.text())
+    model = stories.normalize(harness.check_directory(tools, base).items)
+    if run.code != 0:
+        raise SystemExit(f"{mode}: the story's data set could not be made (exit {run.code})\n{run.output}")
+    prologue, operations, epilogue = stories.STORIES[mode](model, tokens, rng, 3)
+    return base, model, prologue, operations, epilogue
+
+
+def one_run(mode, tools, work, base, model, prologue, operations, epilogue, fault):
+    data = os.path.join(work, "data")
+    shutil.rmtree(data, ignore_errors=True)
+    shutil.copytree(base, data)
+    script = harness.Script()
+    script.add(prologue)
+    acks = [script.add(op.lines) for op in operations]
+    script.add(epilogue + LEAVE)
+    run = harness.run_pqdtool(tools, work, data, script.text(), ["--faults", fault], timeout=60)
+    problems = []
+    if run.code == "hang":
+        problems.append("hung")
+    elif isinstance(run.code, int) and run.code < 0:
+        problems.append(f"killed by signal {-run.code}")
+    elif run.code == 1 and not any(t in run.output for t in FATAL_TEXTS):
+        problems.append("fatal end without its message")
+    elif run.code not in (0, 1):
+        problems.append(f"could not be left (exit {run.code})")
+    if run.sanitizer_report():
+        problems.append("sanitizer report")
+    done = 0
+    while done < len(operations) and acks[done] in run.acks:
+        done += 1
+    states = [model]
+    for op in operations[:done]:
+        states = [op.apply(states[0])]
+    if done < len(operations):
+        # A box shown while the operation ran says it failed: then it must not
+        # have happened; without one it may have gone through.
+        if not any(m in run.output for m in MESSAGES):
+            states.append(operations[done].apply(states[0]))
+            if operations[done].cut_short is not None:
+                states.append(operations[done].cut_short(states[0]))
+    dump = harness.check_directory(tools, data)
+    observed = stories.normalize(dump.items)
+    if dump.broken():
+        problems.append("the data sets do not load soundly: " + "; ".join(dump.notes))
+    elif not any(observed == stories.comparable(mode, s) for s in states):
+        in_flight = f", {operations[done].name} {operations[done].ack_text} in progress" if done < len(operations) else ""
+        problems.append(f"after {done} acknowledged operations{in_flight}: " +
+                        soak_difference(observed, stories.comparable(mode, states[0])))
+    return run, problems
+
+
+def soak_difference(observed, expected):
+    import soak
+    return soak.difference(observed, expected)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build")
+    parser.add_argument("--modes", default="TEL,BSI,MEM,SCH,CAL,SEC")
+    parser.add_argument("--kinds", default=",".join(KINDS))
+    parser.add_argument("--stories", type=int, default=2, help="stories per mode")
+    parser.add_argument("--stride", type=int, default=1, help="try every STRIDE-th n only")
+    parser.add_argument("--keep", action="store_true")
+    args = parser.parse_args()
+    tools = harness.Tools(args.build)
+    root = tempfile.mkdtemp(prefix="pqd-faults-")
+    failures, table = [], []
+    for mode in [m for m in args.modes.split(",") if m]:
+        runs = fired = 0
+        mode_failures = []
+        for story in range(args.stories):
+            work = os.path.join(root, f"{mode}-{story}")
+            os.makedirs(work)
+            base, model, prologue, operations, epilogue = build_story(mode, tools, work, 1000 + story)
+            for kind in args.kinds.split(","):
+                for persist in (False, True):
+                    n = 1
+                    while True:
+                        fault = f"*:any:{n}:{kind}" + (":persist" if persist else "")
+                        run, problems = one_run(mode, tools, work, base, model, prologue, operations, epilogue,
+                                                fault)
+                        runs += 1
+                        if run.faults_fired == 0 and not problems:
+                            break
+                        fired += 1
+                        for problem in problems:
+                            keep = os.path.join(work, f"failure{len(mode_failures) + 1}")
+                            shutil.copytree(os.path.join(work, "data"), keep)
+                            shutil.copy(os.path.join(work, "script.txt"), keep)
+                            with open(os.path.join(keep, "output.txt"), "w") as f:
+                                f.write(run.output)
+                            mode_failures.append(f"{mode} story {story} --faults {fault}: {problem} (in {keep})")
+                        if run.faults_fired == 0 or n > 2000:
+                            break
+                        n += args.stride
+        table.append((mode, args.stories, runs, fired, len(mode_failures)))
+        failures += mode_failures
+    print("fault loop")
+    print(f"{'mode':8} {'stories':>7} {'runs':>6} {'faults fired':>13} {'failures':>9}")
+    for row in table:
+        print(f"{row[0]:8} {row[1]:7d} {row[2]:6d} {row[3]:13d} {row[4]:9d}")
+    for failure in failures[:30]:
+        print("FAIL " + failure)
+    if not failures and not args.keep:
+        shutil.rmtree(root, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
