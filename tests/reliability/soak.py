@@ -150,7 +150,8 @@ def main():
     print(f"{'mode':8} {'sessions':>8} {'kills':>6} {'acknowledged':>13} {'failures':>9} {'cut short':>10}")
     for s in soaks:
         print(f"{s.mode:8} {s.rounds:8d} {s.kills:6d} {s.acknowledged:13d} {len(s.failures):9d} {s.cut_short:10d}")
-    print("cut short: kills that left the move in progress in both areas, as designed")
+    print("cut short: kills that left an operation half way as designed (a move in both areas, a new\n"
+          "schedule item without its key on 1 January 1901)")
     for failure in failures[:20]:
         print("FAIL " + failure)
     if not failures and not args.keep:

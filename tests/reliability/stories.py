@@ -251,6 +251,12 @@ def parse_schedule_item(item):
     return datetime.date.fromisoformat(date), text
 
 
+def recovered(label, text):
+    """A new item whose record reached the disk and its key not: the loader
+    keeps it on 1 January 1901, where the user finds it."""
+    return lambda m: with_items(m, label, add=[schedule_item(label, datetime.date(1901, 1, 1), text)])
+
+
 def schedule_operations(label, model, tokens, rng):
     items = sorted(model.get(label, {}).keys())
     options = []
@@ -260,7 +266,7 @@ def schedule_operations(label, model, tokens, rng):
         item = schedule_item(label, date, token)
         return Operation("add", "key F5\n" + date_entry(date) + f"key F2\ntype {quoted(token)}\nkey F4\n" +
                          f"key F2\n{date_header(date)}\nexpect 7 42 {quoted(token)}",
-                         lambda m: with_items(m, label, add=[item]), token)
+                         lambda m: with_items(m, label, add=[item]), token, recovered(label, token))
 
     options.append((4, add))
     if items:
@@ -277,7 +283,7 @@ def schedule_operations(label, model, tokens, rng):
             item = schedule_item(label, new_date, text)
             return Operation("copy", find + 'key F2 F6\ntype "6"\n' + date_entry(new_date) + "key F4\nkey F2\n" +
                              f"{date_header(new_date)}\nexpect 7 42 {quoted(text)}",
-                             lambda m: with_items(m, label, add=[item]), text)
+                             lambda m: with_items(m, label, add=[item]), text, recovered(label, text))
 
         def date_change():
             new_date = SCHEDULE_DATES.take()
@@ -422,9 +428,9 @@ def secret_story(model, tokens, rng, count):
 
 
 # The modes of the suite's short soak; a mode whose known fault is still open
-# waits outside it (the full soak runs every mode).  CAL waits for the
-# Calendar to write a highlight at SET: until then a kill loses the
-# highlights set since the mode was entered.  SEC is slow (each opening
+# waits outside it (the full soak runs every mode).  CAL waits: with SET
+# now written at once, a kill still leaves a cleared highlight standing or
+# loses a set one now and then (not traced yet).  SEC is slow (each opening
 # hashes the password) and runs in the full soak only.
 SUITE_MODES = ["TEL", "BSI", "MEM", "SCH"]
 
