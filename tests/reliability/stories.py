@@ -430,9 +430,11 @@ def secret_story(model, tokens, rng, count):
 # The modes of the suite's short soak; a mode whose known fault is still open
 # waits outside it (the full soak runs every mode).  CAL waits: with SET
 # now written at once, a kill still leaves a cleared highlight standing or
-# loses a set one now and then (not traced yet).  SEC is slow (each opening
-# hashes the password) and runs in the full soak only.
-SUITE_MODES = ["TEL", "BSI", "MEM", "SCH"]
+# loses a set one now and then (not traced yet).  MEM waits: about one kill
+# in a thousand leaves files that load soundly with the store's checks, yet
+# the next Memo start shows READ ERROR !! (not traced yet).  SEC is slow
+# (each opening hashes the password) and runs in the full soak only.
+SUITE_MODES = ["TEL", "BSI", "SCH"]
 
 STORIES = {
     "TEL": lambda model, tokens, rng, count: card_story("TEL", model, tokens, rng, count),
