@@ -6,6 +6,7 @@
 
 #include "art/art_tables.h"
 #include "platform/video.h"
+#include "store/organizer_charset.h"
 
 namespace {
 
@@ -54,24 +55,6 @@ const FontIndex &currentFontIndex() {
   for (int code = 0; code < 0x20; ++code) consider(code);
   for (int code = 0x7F; code < 256; ++code) consider(code);
   return fontIndex;
-}
-
-void appendUtf8(std::string *out, uint32_t codePoint) {
-  if (codePoint < 0x80) {
-    out->push_back(static_cast<char>(codePoint));
-  } else if (codePoint < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  } else if (codePoint < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  }
 }
 
 const char *const kUnknownCell = "\xC2\xB7";  // middle dot
