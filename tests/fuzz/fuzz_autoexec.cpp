@@ -18,11 +18,7 @@ namespace {
 
 std::string directory;
 
-void check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using fuzzfiles::check;
 
 std::string readBack(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

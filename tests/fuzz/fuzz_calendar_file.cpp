@@ -38,11 +38,7 @@ void setUpOnce() {
   installCriticalErrorHandling();
 }
 
-void check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using fuzzfiles::check;
 
 // Records of each month (index year byte x 12 + month - 1) among the first
 // `count` records.

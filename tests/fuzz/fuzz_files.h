@@ -1,5 +1,5 @@
-// What the file fuzzers share: a scratch directory of their own, and the
-// fuzzer's bytes written there as a file.  A failure here is the machine's,
+// What the file fuzzers share: their rule check, a scratch directory of
+// their own, and the fuzzer's bytes written there as a file.  A failure here is the machine's,
 // not the code's under test, so it aborts rather than reports a finding.
 #pragma once
 #include <stdlib.h>
@@ -10,6 +10,13 @@
 #include <string>
 
 namespace fuzzfiles {
+
+// A target's own rule broken: the finding libFuzzer keeps.
+inline void check(bool condition) {
+  if (!condition) {
+    __builtin_trap();
+  }
+}
 
 inline std::string makeDirectory(const char *pattern) {
   std::string name = pattern;

@@ -16,11 +16,7 @@ namespace {
 
 std::string directory;
 
-void check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using fuzzfiles::check;
 
 }  // namespace
 

@@ -63,11 +63,7 @@ void setUpOnce() {
   hostInstall(&kEscHost);
 }
 
-void check(bool condition) {
-  if (!condition) {
-    __builtin_trap();
-  }
-}
+using fuzzfiles::check;
 
 }  // namespace
 
