@@ -39,7 +39,10 @@ int openCardData(const CardFiles &files) {
 
 int openModeData(int mode) {
   if (mode == kModeCalendar) {
-    setCalendarPath(dataSetPath(kFileCal));
+    // A path too long to keep would leave the last calendar's path in place.
+    if (setCalendarPath(dataSetPath(kFileCal)) != 0) {
+      return -1;
+    }
     return openCalendarFile();
   }
   if (mode == kModeSchedule) {

@@ -26,18 +26,6 @@ std::string recordText(const uint8_t *record) {
   return std::string(reinterpret_cast<const char *>(record), static_cast<size_t>(length));
 }
 
-bool loadBuffer(const std::string &text, ItemBuffer *item) {
-  if (text.size() > static_cast<size_t>(kItemSize)) {
-    return false;
-  }
-  std::memset(item->text, 0, sizeof item->text);
-  std::memcpy(item->text, text.data(), text.size());
-  if (text.size() < static_cast<size_t>(kItemSize)) {
-    item->text[text.size()] = kTextEnd;
-  }
-  return true;
-}
-
 std::string describe(const std::string &organizerText) {
   std::string first = fieldToUtf8(organizerText.substr(0, organizerText.find_first_of("\x8E\x8F")));
   return first.size() > 40 ? first.substr(0, 40) + "..." : first;
@@ -47,13 +35,13 @@ int readCards(int mode, OrganizerData *data) {
   if (openModeData(mode) != 0) {
     return -1;
   }
-  uint8_t record[kItemSize];
+  StoredItem item;
   for (int p = 0; p < itemStore.itemCount; ++p) {
-    if (readItem(record, recordNumber(p) - 1, kItemSize) != 0) {
+    if (readStoredItem(mode, p, &item) != 0) {
       closeModeData(mode, false);
       return -1;
     }
-    data->cards.push_back(CardItem{recordText(record), markFlag(p) != 0});
+    data->cards.push_back(CardItem{recordText(item.text), item.marked});
   }
   closeModeData(mode, false);
   return 0;
@@ -63,15 +51,15 @@ int readSchedule(OrganizerData *data) {
   if (openModeData(kScheduleItems) != 0) {
     return -1;
   }
-  uint8_t record[kItemSize];
+  StoredItem item;
   for (int p = 0; p < itemStore.itemCount; ++p) {
-    const ScheduleKey key = scheduleKeyAt(p);
-    if (readItem(record, keyRecordNumber(key) - 1, kItemSize) != 0) {
+    if (readStoredItem(kScheduleItems, p, &item) != 0) {
       closeModeData(kScheduleItems, false);
       return -1;
     }
+    const ScheduleKey &key = item.key;
     ScheduleEntry entry;
-    entry.text = recordText(record);
+    entry.text = recordText(item.text);
     entry.date = keyDate(key);
     if (keyHasStart(key)) {
       entry.startHour = key.startHour, entry.startMinute = key.startMinute;
@@ -82,7 +70,7 @@ int readSchedule(OrganizerData *data) {
     if (keyHasAlarm(key)) {
       entry.alarmHour = key.alarmHour, entry.alarmMinute = key.alarmMinute;
     }
-    entry.marked = key.mark != 0;
+    entry.marked = item.marked;
     data->schedule.push_back(entry);
   }
   closeModeData(kScheduleItems, false);
@@ -93,30 +81,9 @@ int readHighlights(OrganizerData *data) {
   if (openModeData(kHighlightedDays) != 0) {
     return -1;
   }
-  for (int i = 0; i < calendarFile.count; ++i) {
-    const uint8_t *month = monthRecord(i);
-    const int year = month[0] + kYearBase;
-    int first = -1;
-    // The first record of a month is the one that counts; damage is skipped.
-    if (findMonthRecord(month[0], month[1], &first) != 0 || first != i) {
-      continue;
-    }
-    for (int day = 1; day <= monthLength(year, month[1]); ++day) {
-      if (testDayBit(i, day) != 0 && isValidDate(year, month[1], day)) {
-        data->highlights.push_back(
-            Date{static_cast<int16_t>(year), static_cast<int16_t>(month[1]), static_cast<int16_t>(day)});
-      }
-    }
-  }
+  data->highlights = highlightedDays();
   closeModeData(kHighlightedDays, false);
-  std::sort(data->highlights.begin(), data->highlights.end(),
-            [](const Date &a, const Date &b) { return dateKey(a) < dateKey(b); });
   return 0;
-}
-
-// Memos keep the order they come in: after the last one.
-int storeMemo(const ItemBuffer *item, int mark) {
-  return appendItemAt(item, mark, kCardItemLimit, itemStore.itemCount);
 }
 
 int storeCards(const OrganizerData &data, StoreOutcome *outcome) {
@@ -128,33 +95,19 @@ int storeCards(const OrganizerData &data, StoreOutcome *outcome) {
   const bool ordered = data.mode == kTelephoneItems && beginImportOrder() == 0;
   int status = 0;
   for (const CardItem &card : data.cards) {
-    if (itemStore.itemCount >= itemStore.itemLimit) {
+    if (modeIsFull(data.mode)) {
       outcome->refused.push_back(describe(card.text) + ": the mode is full (15000 items)");
       continue;
     }
     ItemBuffer item;
     LineLengths lines;
-    if (!loadBuffer(card.text, &item)) {
+    if (!loadItemText(card.text, &item)) {
       outcome->refused.push_back(describe(card.text) + ": longer than an item's 384 bytes");
       continue;
     }
     normalizeItemText(&item, &lines, kCardLineWidth);
     int position = -1;
-    if (data.mode == kMemos) {
-      position = storeMemo(&item, card.marked ? 1 : 0);
-    } else if (ordered) {
-      const int count = itemStore.itemCount;
-      int at = 0;
-      if (importInsertPosition(item.text, &at) == 0) {
-        position = appendItemAt(&item, card.marked ? 1 : 0, kCardItemLimit, at);
-        if (position >= 0) {
-          noteImportedRecord(count, item.text);
-        }
-      }
-    } else {
-      position = appendItem(&item, card.marked ? 1 : 0, kCardItemLimit);
-    }
-    if (position < 0) {
+    if (storeCardItem(data.mode, item, card.marked, ordered, &position) != ItemStored::kStored) {
       status = -1;  // a failed write, reported by the store
       break;
     }
@@ -173,13 +126,12 @@ int storeSchedule(const OrganizerData &data, StoreOutcome *outcome) {
   int status = 0;
   for (const ScheduleEntry &entry : data.schedule) {
     const std::string where = isoDate(entry.date) + " " + describe(entry.text);
-    if (itemStore.itemCount >= kScheduleItemLimit) {
+    if (modeIsFull(kScheduleItems)) {
       outcome->refused.push_back(where + ": the schedule is full (2500 items)");
       continue;
     }
     ItemBuffer item;
-    LineLengths lines;
-    if (!loadBuffer(entry.text, &item)) {
+    if (!loadItemText(entry.text, &item)) {
       outcome->refused.push_back(where + ": longer than an item's 384 bytes");
       continue;
     }
@@ -199,13 +151,13 @@ int storeSchedule(const OrganizerData &data, StoreOutcome *outcome) {
       values.alarmSwitch = 1;
     }
     values.mark = entry.marked ? 1 : 0;
-    const int result = insertScheduleItem(&item, &lines, values);
-    if (result == -2) {
+    const ItemStored stored = storeScheduleItem(&item, values, nullptr);
+    if (stored == ItemStored::kAlarmClash) {
       outcome->refused.push_back(where + ": another item of that day has its alarm at " +
                                  isoTime(entry.alarmHour, entry.alarmMinute));
       continue;
     }
-    if (result != 0) {
+    if (stored != ItemStored::kStored) {
       status = -1;
       break;
     }
@@ -221,25 +173,123 @@ int storeHighlights(const OrganizerData &data, StoreOutcome *outcome) {
   if (openModeData(kHighlightedDays) != 0) {
     return -1;
   }
-  // highlightDay would show CALENDAR FULL for each day: the room is looked at here.
   for (const Date &date : data.highlights) {
-    int index = -1;
-    if (findMonthRecord(date.year - kYearBase, date.month, &index) != 0 && calendarFile.count >= kMonthRecordLimit) {
+    if (storeHighlight(date) != ItemStored::kStored) {
       outcome->refused.push_back(isoDate(date) + ": the calendar is full (2400 months)");
       continue;
     }
-    index = ensureMonthRecord(date.year, date.month);
-    if (index < 0) {
-      outcome->refused.push_back(isoDate(date) + ": the calendar is full (2400 months)");
-      continue;
-    }
-    setDayBit(index, date.day, 1);
     ++outcome->stored;
   }
   return closeModeData(kHighlightedDays, true);
 }
 
 }  // namespace
+
+int readStoredItem(int mode, int position, StoredItem *item) {
+  if (mode == kScheduleItems) {
+    item->key = scheduleKeyAt(position);
+    item->marked = item->key.mark != 0;
+  } else {
+    item->marked = markFlag(position) != 0;
+  }
+  item->record = storedItemRecord(mode, position);
+  return readItem(item->text, item->record, kItemSize);
+}
+
+int storedItemRecord(int mode, int position) {
+  return (mode == kScheduleItems ? keyRecordNumber(scheduleKeyAt(position)) : recordNumber(position)) - 1;
+}
+
+std::vector<Date> highlightedDays() {
+  std::vector<Date> days;
+  for (int i = 0; i < calendarFile.count; ++i) {
+    const uint8_t *month = monthRecord(i);
+    const int year = month[0] + kYearBase;
+    int first = -1;
+    if (findMonthRecord(month[0], month[1], &first) != 0 || first != i) {
+      continue;
+    }
+    for (int day = 1; day <= monthLength(year, month[1]); ++day) {
+      if (testDayBit(i, day) != 0 && isValidDate(year, month[1], day)) {
+        days.push_back(Date{static_cast<int16_t>(year), static_cast<int16_t>(month[1]), static_cast<int16_t>(day)});
+      }
+    }
+  }
+  std::sort(days.begin(), days.end(), [](const Date &a, const Date &b) { return dateKey(a) < dateKey(b); });
+  return days;
+}
+
+bool loadItemText(const std::string &text, ItemBuffer *item) {
+  if (text.size() > static_cast<size_t>(kItemSize)) {
+    return false;
+  }
+  std::memset(item->text, 0, sizeof item->text);
+  std::memcpy(item->text, text.data(), text.size());
+  if (text.size() < static_cast<size_t>(kItemSize)) {
+    item->text[text.size()] = kTextEnd;
+  }
+  return true;
+}
+
+bool modeIsFull(int mode) {
+  if (mode == kHighlightedDays) {
+    return calendarFile.count >= kMonthRecordLimit;
+  }
+  return itemStore.itemCount >= itemStore.itemLimit;
+}
+
+ItemStored storeCardItem(int mode, const ItemBuffer &item, bool marked, bool importOrder, int *position) {
+  if (modeIsFull(mode)) {
+    return ItemStored::kModeFull;
+  }
+  const int mark = marked ? 1 : 0;
+  int at = -1;
+  if (mode == kMemos) {
+    // Memos keep the order they come in: after the last one.
+    at = appendItemAt(&item, mark, kCardItemLimit, itemStore.itemCount);
+  } else if (importOrder && mode == kTelephoneItems) {
+    const int count = itemStore.itemCount;
+    int place = 0;
+    if (importInsertPosition(item.text, &place) == 0) {
+      at = appendItemAt(&item, mark, kCardItemLimit, place);
+      if (at >= 0) {
+        noteImportedRecord(count, item.text);
+      }
+    }
+  } else {
+    at = appendItem(&item, mark, kCardItemLimit);
+  }
+  if (at < 0) {
+    return ItemStored::kWriteFailed;
+  }
+  if (position != nullptr) {
+    *position = at;
+  }
+  return ItemStored::kStored;
+}
+
+ItemStored storeScheduleItem(ItemBuffer *text, const ScheduleItem &values, int *position) {
+  if (modeIsFull(kScheduleItems)) {
+    return ItemStored::kModeFull;
+  }
+  LineLengths lines;
+  const int result = insertScheduleItem(text, &lines, values, position);
+  if (result == -2) {
+    return ItemStored::kAlarmClash;
+  }
+  return result == 0 ? ItemStored::kStored : ItemStored::kWriteFailed;
+}
+
+ItemStored storeHighlight(const Date &date) {
+  // ensureMonthRecord says no for a full calendar without the CALENDAR FULL
+  // box that highlightDay shows: a caller storing many days reports each.
+  const int index = ensureMonthRecord(date.year, date.month);
+  if (index < 0) {
+    return ItemStored::kModeFull;
+  }
+  setDayBit(index, date.day, 1);
+  return ItemStored::kStored;
+}
 
 int readModeItems(int mode, OrganizerData *data) {
   data->mode = mode;

@@ -1,8 +1,9 @@
 #include "sync/organizer_fields.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "formats/data_set_items.h"
+#include "formats/organizer_data.h"
 #include "schedule/dates.h"
 #include "store/organizer_charset.h"
 
@@ -76,14 +77,9 @@ bool textRecord(const Fields &fields, size_t first, int width, ItemBuffer *item,
                             static_cast<uint8_t>(bytes.back()) == kLineBreak)) {
     bytes.pop_back();
   }
-  if (bytes.size() > static_cast<size_t>(kItemSize)) {
+  if (!loadItemText(bytes, item)) {
     *problem = "over 384 bytes (" + std::to_string(bytes.size()) + ")";
     return false;
-  }
-  std::memset(item->text, 0, sizeof item->text);
-  std::memcpy(item->text, bytes.data(), bytes.size());
-  if (bytes.size() < static_cast<size_t>(kItemSize)) {
-    item->text[bytes.size()] = kTextEnd;
   }
   LineLengths lines;
   normalizeItemText(item, &lines, width);
@@ -116,6 +112,16 @@ const char *syncModeName(SyncMode mode) {
     case SyncMode::Calendar: return "calendar";
   }
   return "telephone";
+}
+
+int organizerMode(SyncMode mode) {
+  switch (mode) {
+    case SyncMode::Telephone: return kTelephoneItems;
+    case SyncMode::Card: return kBusinessCards;
+    case SyncMode::Schedule: return kScheduleItems;
+    case SyncMode::Calendar: return kHighlightedDays;
+  }
+  return kTelephoneItems;
 }
 
 ModeRules rulesFor(SyncMode mode) {

@@ -21,6 +21,8 @@ enum class SyncMode { Telephone, Card, Schedule, Calendar };
 
 bool syncModeFromName(const std::string &name, SyncMode *mode);
 const char *syncModeName(SyncMode mode);
+// The mode's number in the data set (OrganizerMode).
+int organizerMode(SyncMode mode);
 ModeRules rulesFor(SyncMode mode);
 
 constexpr int kTelephoneFields = 9;

@@ -3,48 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comm/exchange_files.h"
+#include "formats/data_set_items.h"
 #include "schedule/calendar_file.h"
-#include "schedule/dates.h"
-#include "schedule/schedule_items.h"
-#include "store/file_names.h"
 #include "store/items.h"
 
 namespace pqdsync {
 namespace {
 
-Fields recordFields(SyncMode mode, int position) {
-  uint8_t record[kItemSize];
-  if (mode == SyncMode::Schedule) {
-    ScheduleKey key = scheduleKeyAt(position);
-    if (readItem(record, keyRecordNumber(key) - 1, kItemSize) != 0) {
-      return {};
-    }
-    return scheduleFields(key, record);
-  }
-  if (readItem(record, recordNumber(position) - 1, kItemSize) != 0) {
+Fields fieldsAt(SyncMode mode, int position) {
+  StoredItem item;
+  if (readStoredItem(organizerMode(mode), position, &item) != 0) {
     return {};
   }
-  return cardFields(record, markFlag(position) != 0);
-}
-
-// The dates the calendar highlights, in date order.
-std::vector<Date> highlightedDates() {
-  std::vector<Date> dates;
-  for (int index = 0; index < calendarFile.count; ++index) {
-    const uint8_t *r = monthRecord(index);
-    int first = -1;
-    if (r == nullptr || findMonthRecord(r[0], r[1], &first) != 0 || first != index) {
-      continue;  // damage, or a second record of a month that does not count
-    }
-    int year = kYearBase + r[0];
-    for (int day = 1; day <= monthLength(year, r[1]); ++day) {
-      if (testDayBit(index, day) && isValidDate(year, r[1], day)) {
-        dates.push_back(Date{static_cast<int16_t>(year), static_cast<int16_t>(r[1]), static_cast<int16_t>(day)});
-      }
-    }
-  }
-  std::sort(dates.begin(), dates.end(), [](const Date &a, const Date &b) { return dateKey(a) < dateKey(b); });
-  return dates;
+  return mode == SyncMode::Schedule ? scheduleFields(item.key, item.text) : cardFields(item.text, item.marked);
 }
 
 }  // namespace
@@ -52,25 +24,7 @@ std::vector<Date> highlightedDates() {
 StoreOrganizer::~StoreOrganizer() { close(); }
 
 bool StoreOrganizer::open(std::string *problem) {
-  int result = -1;
-  switch (mode_) {
-    case SyncMode::Telephone:
-    case SyncMode::Card: {
-      bool card = mode_ == SyncMode::Card;
-      setStoreKind(card ? kStoreBusinessCards : kStoreCards);
-      result = setStorePaths(dataSetPath(card ? kFileBsi : kFileTel), dataSetPath(card ? kFileBmk : kFileTmk));
-      if (result == 0) {
-        result = loadStorePair();
-      }
-      break;
-    }
-    case SyncMode::Schedule:
-      result = openScheduleStore();
-      break;
-    case SyncMode::Calendar:
-      result = setCalendarPath(dataSetPath(kFileCal)) == 0 ? openCalendarFile() : -1;
-      break;
-  }
+  const int result = openModeData(organizerMode(mode_));
   if (result != 0) {
     *problem = std::string("cannot open the ") + syncModeName(mode_) + " files";
     return false;
@@ -96,23 +50,22 @@ std::vector<OrganizerItem> StoreOrganizer::items() {
   records_.clear();
   dates_.clear();
   if (mode_ == SyncMode::Calendar) {
-    dates_ = highlightedDates();
+    dates_ = highlightedDays();
     for (const Date &d : dates_) {
       out.push_back({calendarFields(d)});
     }
     return out;
   }
   for (int p = 0; p < itemStore.itemCount; ++p) {
-    out.push_back({recordFields(mode_, p)});
-    records_.push_back(mode_ == SyncMode::Schedule ? keyRecordNumber(scheduleKeyAt(p)) - 1 : recordNumber(p) - 1);
+    out.push_back({fieldsAt(mode_, p)});
+    records_.push_back(storedItemRecord(organizerMode(mode_), p));
   }
   return out;
 }
 
 int StoreOrganizer::positionOfRecord(int record) const {
   for (int p = 0; p < itemStore.itemCount; ++p) {
-    int r = mode_ == SyncMode::Schedule ? keyRecordNumber(scheduleKeyAt(p)) - 1 : recordNumber(p) - 1;
-    if (r == record) {
+    if (storedItemRecord(organizerMode(mode_), p) == record) {
       return p;
     }
   }
@@ -134,7 +87,7 @@ bool StoreOrganizer::add(const Fields &fields, Fields *stored, std::string *prob
     if (!calendarDate(fields, &date, problem)) {
       return false;
     }
-    if (highlightDay(date.year, date.month, date.day) != 0) {
+    if (storeHighlight(date) != ItemStored::kStored) {
       *problem = "the calendar is full";
       return false;
     }
@@ -144,25 +97,24 @@ bool StoreOrganizer::add(const Fields &fields, Fields *stored, std::string *prob
   if (mode_ == SyncMode::Schedule) {
     ScheduleItem item;
     ItemBuffer text;
-    LineLengths lines;
     if (!scheduleRecord(fields, &item, &text, &changed_, problem)) {
       return false;
     }
-    if (itemStore.itemCount >= itemStore.itemLimit) {
+    if (modeIsFull(kScheduleItems)) {
       *problem = "the schedule is full (DATA FULL)";
       return false;
     }
     int position = -1;
-    int result = insertScheduleItem(&text, &lines, item, &position);
-    if (result == -2) {
+    const ItemStored result = storeScheduleItem(&text, item, &position);
+    if (result == ItemStored::kAlarmClash) {
       *problem = "its alarm is at the same time as another item's of that date";
       return false;
     }
-    if (result != 0) {
+    if (result != ItemStored::kStored) {
       *problem = "it could not be stored (the schedule is full or a write failed)";
       return false;
     }
-    *stored = recordFields(mode_, position);
+    *stored = fieldsAt(mode_, position);
     return true;
   }
   ItemBuffer item;
@@ -170,16 +122,16 @@ bool StoreOrganizer::add(const Fields &fields, Fields *stored, std::string *prob
   if (!cardRecord(mode_, fields, &item, &marked, &changed_, problem)) {
     return false;
   }
-  if (itemStore.itemCount >= itemStore.itemLimit) {
+  if (modeIsFull(organizerMode(mode_))) {
     *problem = "the data set is full (DATA FULL)";
     return false;
   }
-  int position = appendItem(&item, marked ? 1 : 0, itemStore.itemLimit);
-  if (position < 0) {
+  int position = -1;
+  if (storeCardItem(organizerMode(mode_), item, marked, false, &position) != ItemStored::kStored) {
     *problem = "it could not be stored (a write failed)";
     return false;
   }
-  *stored = recordFields(mode_, position);
+  *stored = fieldsAt(mode_, position);
   return true;
 }
 
@@ -214,7 +166,7 @@ bool StoreOrganizer::update(int index, const Fields &fields, Fields *stored, std
       *problem = "it could not be stored (a write failed)";
       return false;
     }
-    *stored = recordFields(mode_, position);
+    *stored = fieldsAt(mode_, position);
     return true;
   }
   ItemBuffer item;
@@ -227,7 +179,7 @@ bool StoreOrganizer::update(int index, const Fields &fields, Fields *stored, std
     *problem = "it could not be stored (a write failed)";
     return false;
   }
-  *stored = recordFields(mode_, position);
+  *stored = fieldsAt(mode_, position);
   return true;
 }
 

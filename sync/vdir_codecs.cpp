@@ -11,16 +11,6 @@
 namespace pqdsync {
 namespace {
 
-int formatsMode(SyncMode mode) {
-  switch (mode) {
-    case SyncMode::Telephone: return kTelephoneItems;
-    case SyncMode::Card: return kBusinessCards;
-    case SyncMode::Schedule: return kScheduleItems;
-    case SyncMode::Calendar: return kHighlightedDays;
-  }
-  return kTelephoneItems;
-}
-
 // The record a text gives, so both sides make their fields alike.
 ItemBuffer recordOf(const std::string &text) {
   ItemBuffer record{};
@@ -56,7 +46,7 @@ std::string firstReason(const ImportReport &report, const char *none) {
 
 // A mode's item as the formats hold it, from the sync's fields.
 bool dataOf(SyncMode mode, const Fields &fields, const FreeTitles &titles, OrganizerData *data) {
-  data->mode = formatsMode(mode);
+  data->mode = organizerMode(mode);
   data->titles = titles;
   std::string problem;
   int changed = 0;
@@ -100,7 +90,7 @@ bool dataOf(SyncMode mode, const Fields &fields, const FreeTitles &titles, Organ
 
 bool vdirCodecFor(SyncMode mode, const std::string &timeZone, VdirCodec *codec, std::string *problem) {
   FreeTitles titles;
-  if ((mode == SyncMode::Telephone || mode == SyncMode::Card) && readFreeTitles(formatsMode(mode), &titles) != 0) {
+  if ((mode == SyncMode::Telephone || mode == SyncMode::Card) && readFreeTitles(organizerMode(mode), &titles) != 0) {
     *problem = "the FREE fields' title file cannot be read";
     return false;
   }
@@ -118,7 +108,7 @@ bool vdirCodecFor(SyncMode mode, const std::string &timeZone, VdirCodec *codec, 
     ImportReport report;
     *uid = uidOf(text);
     if (mode == SyncMode::Telephone || mode == SyncMode::Card) {
-      std::vector<CardItem> items = readVcards(text, formatsMode(mode), titles, &report);
+      std::vector<CardItem> items = readVcards(text, organizerMode(mode), titles, &report);
       if (items.size() != 1 || !report.rejected.empty()) {
         *why = items.size() > 1 ? "holds more than one vCard" : firstReason(report, "holds no vCard");
         return false;
@@ -127,7 +117,7 @@ bool vdirCodecFor(SyncMode mode, const std::string &timeZone, VdirCodec *codec, 
       *fields = cardFields(record.text, items[0].marked);
       return true;
     }
-    CalendarRead read = readCalendar(text, formatsMode(mode), calendar, &report);
+    CalendarRead read = readCalendar(text, organizerMode(mode), calendar, &report);
     if (mode == SyncMode::Calendar) {
       if (read.highlights.size() != 1) {
         *why = read.highlights.size() > 1 ? "holds more than one highlighted day"

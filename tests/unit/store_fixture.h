@@ -24,6 +24,7 @@
 #include "platform/video.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
+#include "store/file_names.h"
 #include "store/items.h"
 #include "store/itemtext.h"
 
@@ -161,6 +162,8 @@ class StoreTest : public ::testing::Test {
     resetMessages();
     resetItemStore();
     resetItemText();
+    // A FILE CHANGE of an earlier test must not leave the store on its name.
+    resetDataSetNames();
     dosSetDataDirectory(root.c_str());
     installCriticalErrorHandling();
     enterGraphicsMode();
