@@ -83,44 +83,28 @@ std::string unquote(const std::string &text) {
 ContentLine parseLine(const std::string &logical, int lineNumber) {
   ContentLine line;
   line.lineNumber = lineNumber;
-  // The name and parameters end at the first colon outside quotes.
-  size_t colon = std::string::npos;
-  bool quoted = false;
-  for (size_t i = 0; i < logical.size(); ++i) {
-    if (logical[i] == '"') {
-      quoted = !quoted;
-    } else if (logical[i] == ':' && !quoted) {
-      colon = i;
-      break;
-    }
-  }
-  if (colon == std::string::npos) {
+  ContentLineParts parts;
+  if (!splitContentLine(logical, &parts)) {
     return line;
   }
-  line.value = logical.substr(colon + 1);
-  std::vector<std::string> parts = splitOutsideQuotes(logical.substr(0, colon), ';');
-  std::string name = parts[0];
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) {
-    line.group = name.substr(0, dot);
-    name = name.substr(dot + 1);
-  }
-  line.name = upper(name);
-  for (size_t i = 1; i < parts.size(); ++i) {
+  line.group = std::move(parts.group);
+  line.name = std::move(parts.name);
+  line.value = std::move(parts.value);
+  for (const std::string &written : parts.parameters) {
     ContentParameter parameter;
-    const size_t equals = parts[i].find('=');
+    const size_t equals = written.find('=');
     if (equals == std::string::npos) {
       // vCard 2.1 lets a TYPE, an ENCODING or a CHARSET stand alone.
-      const std::string bare = upper(parts[i]);
+      const std::string bare = upper(written);
       if (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT") {
         parameter.name = "ENCODING";
       } else {
         parameter.name = "TYPE";
       }
-      parameter.values.push_back(parts[i]);
+      parameter.values.push_back(written);
     } else {
-      parameter.name = upper(parts[i].substr(0, equals));
-      for (const std::string &value : splitOutsideQuotes(parts[i].substr(equals + 1), ',')) {
+      parameter.name = upper(written.substr(0, equals));
+      for (const std::string &value : splitOutsideQuotes(written.substr(equals + 1), ',')) {
         parameter.values.push_back(unquote(value));
       }
     }
@@ -172,24 +156,33 @@ std::string parameterValue(const std::string &utf8) {
   return needsQuotes ? "\"" + escaped + "\"" : escaped;
 }
 
-void appendFolded(std::string *out, const std::string &line) {
-  size_t at = 0;
-  size_t width = kFoldWidth;  // the first line has 75 octets, the others 74 after their space
-  while (line.size() - at > width) {
-    size_t cut = at + width;
-    while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
-      --cut;  // never inside a UTF-8 character
+std::string foldLine(const std::string &line) {
+  std::string out;
+  out.reserve(line.size() + line.size() / 64 * 3);
+  size_t width = 0;  // octets on the physical line so far, its leading space included
+  for (size_t i = 0; i < line.size();) {
+    // The length a UTF-8 lead byte gives, so that a character stays whole;
+    // a stray byte counts for one.
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    length = std::min(length, line.size() - i);
+    if (width + length > kFoldWidth) {
+      out += "\r\n ";
+      width = 1;
     }
-    out->append(line, at, cut - at);
-    out->append("\r\n ");
-    at = cut;
-    width = kFoldWidth - 1;
+    out.append(line, i, length);
+    width += length;
+    i += length;
   }
-  out->append(line, at, std::string::npos);
+  return out;
+}
+
+void appendFolded(std::string *out, const std::string &line) {
+  out->append(foldLine(line));
   out->append("\r\n");
 }
 
-std::vector<ContentLine> readContentLines(const std::string &input) {
+std::vector<UnfoldedLine> unfoldContentLines(const std::string &input) {
   std::vector<std::string> physical;
   size_t at = 0;
   if (input.compare(0, 3, "\xEF\xBB\xBF") == 0) {
@@ -207,24 +200,65 @@ std::vector<ContentLine> readContentLines(const std::string &input) {
     physical.push_back(input.substr(at, stop - at));
     at = end + 1;
   }
-  std::vector<ContentLine> lines;
+  std::vector<UnfoldedLine> lines;
   for (size_t i = 0; i < physical.size();) {
-    const int lineNumber = static_cast<int>(i + 1);
-    std::string logical = physical[i++];
+    UnfoldedLine line;
+    line.lineNumber = static_cast<int>(i + 1);
+    line.raw = physical[i];
+    line.text = physical[i++];
     for (;;) {
       if (i < physical.size() && !physical[i].empty() && (physical[i][0] == ' ' || physical[i][0] == '\t')) {
-        logical += physical[i++].substr(1);
-      } else if (i < physical.size() && !logical.empty() && logical.back() == '=' && isQuotedPrintable(logical)) {
-        logical.pop_back();  // a soft line break
-        logical += physical[i++];
+        line.text += physical[i].substr(1);
+      } else if (i < physical.size() && !line.text.empty() && line.text.back() == '=' &&
+                 isQuotedPrintable(line.text)) {
+        line.text.pop_back();  // a soft line break
+        line.text += physical[i];
       } else {
         break;
       }
+      line.raw += "\r\n" + physical[i++];
     }
-    if (logical.find_first_not_of(" \t") == std::string::npos) {
+    if (line.text.find_first_not_of(" \t") == std::string::npos) {
       continue;
     }
-    ContentLine line = parseLine(logical, lineNumber);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool splitContentLine(const std::string &logical, ContentLineParts *parts) {
+  // The name and parameters end at the first colon outside quotes.
+  size_t colon = std::string::npos;
+  bool quoted = false;
+  for (size_t i = 0; i < logical.size(); ++i) {
+    if (logical[i] == '"') {
+      quoted = !quoted;
+    } else if (logical[i] == ':' && !quoted) {
+      colon = i;
+      break;
+    }
+  }
+  if (colon == std::string::npos) {
+    return false;
+  }
+  parts->value = logical.substr(colon + 1);
+  std::vector<std::string> cut = splitOutsideQuotes(logical.substr(0, colon), ';');
+  std::string name = cut[0];
+  const size_t dot = name.find('.');
+  parts->group.clear();
+  if (dot != std::string::npos) {
+    parts->group = name.substr(0, dot);
+    name = name.substr(dot + 1);
+  }
+  parts->name = upper(name);
+  parts->parameters.assign(std::make_move_iterator(cut.begin() + 1), std::make_move_iterator(cut.end()));
+  return true;
+}
+
+std::vector<ContentLine> readContentLines(const std::string &input) {
+  std::vector<ContentLine> lines;
+  for (const UnfoldedLine &unfolded : unfoldContentLines(input)) {
+    ContentLine line = parseLine(unfolded.text, unfolded.lineNumber);
     std::string charset;
     for (const ContentParameter &parameter : line.parameters) {
       for (const std::string &value : parameter.values) {

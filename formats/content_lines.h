@@ -1,10 +1,10 @@
 // Content lines, the line syntax that vCard (RFC 6350, and the 2.1 and 3.0
-// forms before it) is written in: NAME;PARAM=VALUE:value, folded at 75
-// octets, text values with their backslash escapes.  The writer makes what
-// RFC 6350 asks; the reader takes what phones and address books write:
-// folded lines, quoted-printable values with soft line breaks (2.1), bare
-// 2.1 parameters ("TEL;CELL:"), CHARSET=, groups ("item1.EMAIL"), LF or
-// CR LF line ends.
+// forms before it) and iCalendar are written in: NAME;PARAM=VALUE:value,
+// folded at 75 octets, text values with their backslash escapes.  The
+// writer makes what RFC 6350 asks; the reader takes what phones and address
+// books write: folded lines, quoted-printable values with soft line breaks
+// (2.1), bare 2.1 parameters ("TEL;CELL:"), CHARSET=, groups
+// ("item1.EMAIL"), LF or CR LF line ends.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,11 +16,34 @@ std::string escapeText(const std::string &utf8);
 // A parameter value, quoted when it needs it, with the RFC 6868 escapes
 // for a quote and a line break.
 std::string parameterValue(const std::string &utf8);
-// Appends the line with CR LF, folded so that no line is longer than 75
-// octets and no UTF-8 character is cut.
+// The line folded so that no line is longer than 75 octets and no UTF-8
+// character is cut, the folds ended by CR LF, the line itself not ended.
+std::string foldLine(const std::string &line);
+// Appends the line folded, with CR LF.
 void appendFolded(std::string *out, const std::string &line);
 
 // --- Reading -----------------------------------------------------------------
+
+// A logical line: the physical lines it was folded into (or joined by
+// quoted-printable soft line breaks) taken together again.
+struct UnfoldedLine {
+  int lineNumber = 0;  // of its first physical line, from 1
+  std::string raw;     // its physical lines as written, joined by CR LF, not ended
+  std::string text;    // unfolded
+};
+// The input's logical lines; a UTF-8 byte order mark at the start and lines
+// of nothing but blanks are passed over.
+std::vector<UnfoldedLine> unfoldContentLines(const std::string &input);
+
+// A logical line cut at its first colon outside quotes; false when it has
+// none (it is then no content line at all).
+struct ContentLineParts {
+  std::string group;                    // "item1" of "item1.EMAIL", else empty
+  std::string name;                     // upper case
+  std::vector<std::string> parameters;  // each as written, cut at semicolons outside quotes
+  std::string value;                    // as written
+};
+bool splitContentLine(const std::string &logical, ContentLineParts *parts);
 
 struct ContentParameter {
   std::string name;                 // upper case; TYPE for a bare 2.1 parameter

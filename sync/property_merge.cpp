@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "sync/content_lines.h"
+#include "sync/component_tree.h"
 
 namespace pqdsync {
 namespace {
@@ -105,8 +105,7 @@ void mergeCategories(Component &current, const Component &before, const Componen
     text += (i ? "," : "") + wanted[i];
   }
   Component::Part part;
-  parseContentLine(text, &part.line);
-  part.line.raw = foldLine(text);
+  keptLineOf(text, &part.line);
   at = std::min(at, current.parts.size());
   current.parts.insert(current.parts.begin() + static_cast<long>(at), std::move(part));
 }

@@ -2,7 +2,8 @@
 // is replaced, everything else stays byte for byte.
 #include <gtest/gtest.h>
 
-#include "sync/content_lines.h"
+#include "formats/content_lines.h"
+#include "sync/component_tree.h"
 #include "sync/property_merge.h"
 
 namespace {
@@ -86,12 +87,30 @@ TEST(SyncMerge, AFileThatIsNotAnItemIsRefused) {
 
 TEST(SyncContentLines, FoldingKeepsCharactersWhole) {
   std::string text = "NOTE:" + std::string(69, 'a') + "\xC3\x9C" + "\xC3\x9C";
-  std::string folded = pqdsync::foldLine(text);
+  std::string folded = foldLine(text);
   EXPECT_EQ(folded, "NOTE:" + std::string(69, 'a') + "\r\n \xC3\x9C\xC3\x9C");
   std::vector<std::unique_ptr<pqdsync::Component>> parsed;
   std::string problem;
   ASSERT_TRUE(pqdsync::parseComponents("BEGIN:VCARD\r\n" + folded + "\r\nEND:VCARD\r\n", &parsed, &problem));
   EXPECT_EQ(parsed[0]->parts[0].line.value, text.substr(5));
+}
+
+// A phone's vCard 2.1 with a byte order mark and a quoted-printable value
+// cut by a soft line break: its lines are read as the import reads them,
+// and written back as they stood.
+TEST(SyncContentLines, AVCard21IsReadAsTheImportReadsIt) {
+  const std::string lines =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:first=\r\n=20second\r\n"
+      "TEL;CELL:123\r\nEND:VCARD\r\n";
+  std::vector<std::unique_ptr<pqdsync::Component>> parsed;
+  std::string problem;
+  ASSERT_TRUE(pqdsync::parseComponents("\xEF\xBB\xBF" + lines, &parsed, &problem)) << problem;
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0]->name, "VCARD");
+  ASSERT_EQ(parsed[0]->parts.size(), 3u);
+  EXPECT_EQ(parsed[0]->parts[1].line.identity(), "NOTE;ENCODING=QUOTED-PRINTABLE:first=20second");
+  EXPECT_EQ(parsed[0]->parts[2].line.identity(), "TEL;CELL:123");
+  EXPECT_EQ(pqdsync::formatComponents(parsed), lines);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sync/apply.h"
-#include "sync/content_lines.h"
+#include "sync/component_tree.h"
 #include "sync/plan.h"
 #include "sync/vdir.h"
 

@@ -1,7 +1,9 @@
-#include "sync/content_lines.h"
+#include "sync/component_tree.h"
 
 #include <algorithm>
 #include <cctype>
+
+#include "formats/content_lines.h"
 
 namespace pqdsync {
 namespace {
@@ -13,59 +15,16 @@ std::string upper(std::string text) {
   return text;
 }
 
-// Physical lines joined into logical ones; each keeps its raw text.
-struct Logical {
-  std::string raw, unfolded;
-};
-
-std::vector<Logical> unfold(const std::string &text) {
-  std::vector<Logical> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    std::string physical = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? text.size() : end + 1;
-    if (!physical.empty() && physical.back() == '\r') {
-      physical.pop_back();
-    }
-    if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !lines.empty()) {
-      lines.back().raw += "\r\n" + physical;
-      lines.back().unfolded += physical.substr(1);
-    } else if (!physical.empty()) {
-      lines.push_back({physical, physical});
-    }
-  }
-  return lines;
-}
-
-}  // namespace
-
-bool parseContentLine(const std::string &unfolded, ContentLine *line) {
-  bool quoted = false;
-  size_t colon = std::string::npos;
-  std::vector<size_t> semicolons;
-  for (size_t i = 0; i < unfolded.size(); ++i) {
-    char c = unfolded[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && c == ';') {
-      semicolons.push_back(i);
-    } else if (!quoted && c == ':') {
-      colon = i;
-      break;
-    }
-  }
-  if (colon == std::string::npos || colon == 0) {
+// The sync's view of a content line: the parameters in one canonical form,
+// so that the same property written by another program compares equal.
+bool fillKeptLine(const std::string &unfolded, KeptLine *line) {
+  ContentLineParts parts;
+  if (!splitContentLine(unfolded, &parts) || parts.name.empty()) {
     return false;
   }
-  size_t nameEnd = semicolons.empty() ? colon : semicolons[0];
-  std::string name = upper(unfolded.substr(0, nameEnd));
-  size_t dot = name.find('.');
-  line->name = dot == std::string::npos ? name : name.substr(dot + 1);
+  line->name = std::move(parts.name);
   std::vector<std::string> params;
-  semicolons.push_back(colon);
-  for (size_t k = 0; k + 1 < semicolons.size(); ++k) {
-    std::string param = unfolded.substr(semicolons[k] + 1, semicolons[k + 1] - semicolons[k] - 1);
+  for (std::string &param : parts.parameters) {
     param.erase(std::remove(param.begin(), param.end(), '"'), param.end());
     params.push_back(upper(param));
   }
@@ -74,33 +33,18 @@ bool parseContentLine(const std::string &unfolded, ContentLine *line) {
   for (const std::string &p : params) {
     line->params += (line->params.empty() ? "" : ";") + p;
   }
-  line->value = unfolded.substr(colon + 1);
+  line->value = std::move(parts.value);
   return true;
 }
 
-std::string foldLine(const std::string &unfolded) {
-  std::string out;
-  size_t width = 0;  // octets on the current physical line
-  for (size_t i = 0; i < unfolded.size();) {
-    size_t length = 1;
-    unsigned char c = static_cast<unsigned char>(unfolded[i]);
-    if (c >= 0xF0) {
-      length = 4;
-    } else if (c >= 0xE0) {
-      length = 3;
-    } else if (c >= 0xC0) {
-      length = 2;
-    }
-    length = std::min(length, unfolded.size() - i);
-    if (width + length > 75) {
-      out += "\r\n ";
-      width = 1;
-    }
-    out.append(unfolded, i, length);
-    width += length;
-    i += length;
+}  // namespace
+
+bool keptLineOf(const std::string &unfolded, KeptLine *line) {
+  if (!fillKeptLine(unfolded, line)) {
+    return false;
   }
-  return out;
+  line->raw = foldLine(unfolded);
+  return true;
 }
 
 std::string Component::identity() const {
@@ -115,10 +59,10 @@ bool parseComponents(const std::string &text, std::vector<std::unique_ptr<Compon
                      std::string *problem) {
   components->clear();
   std::vector<Component *> open;
-  for (const Logical &l : unfold(text)) {
-    ContentLine line;
-    if (!parseContentLine(l.unfolded, &line)) {
-      *problem = "a line without a colon: " + l.unfolded.substr(0, 40);
+  for (const UnfoldedLine &l : unfoldContentLines(text)) {
+    KeptLine line;
+    if (!fillKeptLine(l.text, &line)) {
+      *problem = "a line without a colon: " + l.text.substr(0, 40);
       return false;
     }
     line.raw = l.raw;

@@ -1,7 +1,8 @@
-// The content lines that vCard and iCalendar share (NAME;PARAM=VALUE:value,
-// folded at 75 octets, BEGIN/END around components), read only as far as
-// the sync needs to keep what it did not write: each line keeps its text as
-// it stood in the file, so a line left alone is written back byte for byte.
+// vCard and iCalendar files as the sync reads them: components (BEGIN and
+// END around their lines and nested components), read only as far as the
+// sync needs to keep what it did not write.  Each line keeps its text as it
+// stood in the file, so a line left alone is written back byte for byte.
+// The line syntax itself is the formats' (formats/content_lines.h).
 #pragma once
 #include <memory>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace pqdsync {
 
-struct ContentLine {
+struct KeptLine {
   std::string raw;     // as in the file, folds and all, without the final line break
   std::string name;    // upper case, without a group prefix ("item1.")
   std::string params;  // parameters in a canonical form (names and values upper case, sorted)
@@ -24,7 +25,7 @@ struct Component {
   std::string begin, end;  // the raw BEGIN and END lines
   // In file order: a property line (child == nullptr) or a component.
   struct Part {
-    ContentLine line;
+    KeptLine line;
     std::unique_ptr<Component> child;
   };
   std::vector<Part> parts;
@@ -39,9 +40,8 @@ bool parseComponents(const std::string &text, std::vector<std::unique_ptr<Compon
 // Writes them back: kept lines as they were, new ones folded, CRLF.
 std::string formatComponents(const std::vector<std::unique_ptr<Component>> &components);
 
-// One content line from its unfolded text (name, params and value filled).
-bool parseContentLine(const std::string &unfolded, ContentLine *line);
-// A line written by us: folded at 75 octets without cutting a UTF-8 character.
-std::string foldLine(const std::string &unfolded);
+// A line of our own from its unfolded text: name, params and value filled,
+// raw folded.  false when it has no colon or no name.
+bool keptLineOf(const std::string &unfolded, KeptLine *line);
 
 }  // namespace pqdsync
