@@ -1,6 +1,9 @@
 #include "formats/transfer.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -41,18 +44,38 @@ const char *extensionOf(const std::string &format) {
 // Writes beside the target and renames over it, so a failure leaves the
 // old file (or none) and never half of a new one.  A file that already
 // holds the content is left alone: a sync tool that watches the directory
-// sees only what changed.
-bool writeWhole(const fs::path &path, const std::string &content, std::string *error) {
+// sees only what changed.  With `ownerOnly` (the secret area's items, in the
+// clear) nobody but the owner may read it, from its first byte on.
+bool writeWhole(const fs::path &path, const std::string &content, bool ownerOnly, std::string *error) {
   std::error_code sizeError;
   if (fs::file_size(path, sizeError) == content.size() && !sizeError) {
     std::ifstream old(path, std::ios::binary);
     std::string held(content.size(), '\0');
     if (old.read(held.data(), static_cast<std::streamsize>(held.size())) && held == content) {
+      if (ownerOnly) {
+        std::error_code code;
+        fs::permissions(path, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, code);
+        if (code) {
+          *error = "cannot make " + path.string() + " private: " + code.message();
+          return false;
+        }
+      }
       return true;
     }
   }
   fs::path temporary = path;
   temporary += ".pqdutil-new";
+  if (ownerOnly) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || fchmod(fd, 0600) != 0) {
+      *error = "cannot write " + temporary.string();
+      if (fd >= 0) {
+        close(fd);
+      }
+      return false;
+    }
+    close(fd);
+  }
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -141,6 +164,7 @@ int exportItems(const ExportRequest &request, std::FILE *out, std::FILE *err) {
   CalendarOptions calendar;
   calendar.timeZone = request.timeZone;
   std::string error;
+  const bool ownerOnly = itemStore.secretSwitch != 0;
   if (!request.vdir.empty()) {
     std::error_code code;
     fs::create_directories(request.vdir, code);
@@ -161,7 +185,8 @@ int exportItems(const ExportRequest &request, std::FILE *out, std::FILE *err) {
       } else {
         content = writeMemoText(data.cards[i]);
       }
-      if (!writeWhole(fs::path(request.vdir) / (uids[i] + extensionOf(request.format)), content, &error)) {
+      if (!writeWhole(fs::path(request.vdir) / (uids[i] + extensionOf(request.format)), content, ownerOnly,
+                      &error)) {
         std::fprintf(err, "pqdutil export: %s\n", error.c_str());
         return kTransferFailed;
       }
@@ -176,7 +201,7 @@ int exportItems(const ExportRequest &request, std::FILE *out, std::FILE *err) {
     }
     return kTransferDone;
   }
-  if (!writeWhole(request.outputFile, content, &error)) {
+  if (!writeWhole(request.outputFile, content, ownerOnly, &error)) {
     std::fprintf(err, "pqdutil export: %s\n", error.c_str());
     return kTransferFailed;
   }
