@@ -63,6 +63,7 @@ struct DriverState {
   bool callAnswered = false;
   bool blockAfterCall = false;
   bool calledSinceOpen = false;
+  bool finishSent = false;
   bool stashPending = false;
   int stashEnd = 0;
   bool crSeen = false;
@@ -548,6 +549,7 @@ void serialCommand(uint16_t command) {
   }
   if (command == kCommandFinishStop || command == kCommandFinishAbort) {
     sendLink(command == kCommandFinishStop ? kLinkStop : kLinkAbort);
+    driver.finishSent = true;
     driver.state = kStateIdle;
     serialPortMaskIrq(driver.port, true);
     driver.status = kSerialDone;
@@ -604,6 +606,8 @@ void serialClose() {
 
 uint16_t serialStatus() { return driver.status; }
 void serialClearStatus() { driver.status = kSerialDone; }
+
+bool serialFinishSent() { return driver.finishSent; }
 uint8_t *serialSendBuffer() { return driver.sendBuffer; }
 const uint8_t *serialBlock() { return driver.block; }
 const char *serialFailureText() { return driver.failureText; }

@@ -67,6 +67,10 @@ const uint8_t *serialBlock();
 const char *serialFailureText();
 const char *serialFailureDetail();
 
+// Whether the stop or abort character went down the line since serialOpen:
+// an exchange ended before the organizer called has no one to tell.
+bool serialFinishSent();
+
 // Driver state, for tests: 0 idle, 1 receiving, 0x80 sending, 0x82 paused by
 // XOFF, 0x84 error report received.
 int serialDriverState();

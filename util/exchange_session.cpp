@@ -9,6 +9,7 @@
 #include <string>
 
 #include "comm/line_parameters.h"
+#include "comm/serial_driver.h"
 #include "comm/transmit.h"
 #include "frame/settings.h"
 #include "platform/host.h"
@@ -187,8 +188,8 @@ int ExchangeSession::finish(int result, int itemsDone) {
     return kExitOk;
   }
   if (interrupted != 0) {
-    return utilFail(kExitInterrupted, "%s: stopped by Ctrl-C after %d items; the abort went to the organizer",
-                    session.verb, itemsDone);
+    return utilFail(kExitInterrupted, "%s: stopped by Ctrl-C after %d items; %s", session.verb, itemsDone,
+                    serialFinishSent() ? "the abort went to the organizer" : "no exchange had begun, so the organizer was not told");
   }
   const std::string why = reportLine(takeReports());
   if (!why.empty()) {

@@ -135,17 +135,94 @@ TEST_F(ExchangeUtilTest, AProgressLineOnATerminal) {
 TEST_F(ExchangeUtilTest, CtrlCEndsTheExchangeAsEscDoes) {
   put("PQDTOOL.TEL", join({records({"ADAMS|123"}), endRecord()}));
   put("PQDTOOL.TMK", markFile({1}));
-  // An organizer that never answers the call: the send waits until stopped.
-  Organizer organizer(link(), {"--silent", "--timeout", "20"}, (root / "sim.log").string());
-  Background pqdutil({PQDUTIL_PATH, "--data", data.string(), "send", "--port", link()},
-                     (root / "pqdutil.err").string());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  kill(pqdutil.pid, SIGINT);
-  const int code = pqdutil.wait();
-  EXPECT_EQ(code, 130);
-  const std::string err = slurp((root / "pqdutil.err").string());
-  EXPECT_EQ(lineCount(err), 1) << err;
-  EXPECT_NE(err.find("Ctrl-C"), std::string::npos) << err;
+  // An organizer that never answers the call, and one that never calls:
+  // each waits until stopped.  A send has called, so the organizer hears
+  // the stop; a receive that was never called has no one to tell.
+  struct Case {
+    const char *verb;
+    const char *told;
+    std::string heard;
+    const char *lifetime;  // seconds: nothing ends the one that never calls
+  } cases[] = {
+      {"send", "the abort went to the organizer", "!", "20"},
+      {"receive", "the organizer was not told", "", "3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.verb);
+    const std::string heard = (root / "heard").string();
+    std::filesystem::remove(heard);
+    Organizer organizer(link(), {"--silent", "--heard", heard, "--timeout", c.lifetime}, (root / "sim.log").string());
+    std::vector<std::string> command = {PQDUTIL_PATH, "--data", data.string(), c.verb, "--port", link()};
+    if (std::string(c.verb) == "receive") {
+      command.insert(command.end(), {"--into", (root / "received").string()});
+    }
+    Background pqdutil(command, (root / "pqdutil.err").string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pqdutil.pid, SIGINT);
+    const int code = pqdutil.wait();
+    EXPECT_EQ(code, 130);
+    const std::string err = slurp((root / "pqdutil.err").string());
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_NE(err.find("Ctrl-C"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    organizer.wait();
+    const std::string line = slurp(heard);
+    EXPECT_EQ(line.substr(line.empty() ? 0 : line.size() - 1), c.heard) << "the last character on the line";
+  }
+}
+
+// Ctrl-C in the middle of an exchange: the stop character is the last the
+// organizer hears from us, as after Esc in pqdtool, and it stops.
+TEST_F(ExchangeUtilTest, CtrlCMidwayPutsTheStopCharacterOnTheLine) {
+  std::string items;
+  std::vector<std::string> names;
+  std::vector<uint16_t> order;
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "NAME%02d", i);
+    items += std::string("T ") + name + "\\x0A555\n";
+    names.push_back(std::string(name) + "|555");
+    order.push_back(static_cast<uint16_t>(i + 1));
+  }
+  const std::string itemFile = write("items.txt", items);
+  put("PQDTOOL.TEL", join({records(names), endRecord()}));
+  put("PQDTOOL.TMK", markFile(order));
+  for (const bool receiving : {true, false}) {
+    SCOPED_TRACE(receiving ? "receive" : "send");
+    const std::string heard = (root / "heard").string();
+    const std::filesystem::path into = root / "received";
+    std::filesystem::remove(heard);
+    std::filesystem::remove_all(into);
+    // At 1200 bps forty items take some seconds: time to stop them midway.
+    std::vector<std::string> simulated = {"--pace", "--bps", "1200", "--heard", heard, "--timeout", "30"};
+    simulated.insert(simulated.end(), {receiving ? "--send" : "--out", receiving ? itemFile : (root / "got").string()});
+    Organizer organizer(link(), simulated, (root / "sim.log").string());
+    std::vector<std::string> command = {PQDUTIL_PATH, "--data", data.string(), receiving ? "receive" : "send",
+                                        "--port", link(), "--speed", "1200"};
+    if (receiving) {
+      command.insert(command.end(), {"--into", into.string()});
+    }
+    Background pqdutil(command, (root / "pqdutil.err").string());
+    if (receiving) {
+      // Some items stored: the organizer is sending.
+      auto stored = [&] { return get(into, "PQDTOOL.TEL").size(); };
+      for (int i = 0; i < 1000 && stored() < 3 * 384; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_GE(stored(), 3u * 384) << "no items arrived";
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    kill(pqdutil.pid, SIGINT);
+    EXPECT_EQ(pqdutil.wait(), 130);
+    organizer.wait();
+    const std::string err = slurp((root / "pqdutil.err").string());
+    EXPECT_NE(err.find("Ctrl-C"), std::string::npos) << err;
+    const std::string line = slurp(heard);
+    ASSERT_FALSE(line.empty()) << slurp((root / "sim.log").string());
+    EXPECT_EQ(line.back(), '!') << "the organizer was not told";
+    EXPECT_NE(slurp((root / "sim.log").string()).find("exchange not ended"), std::string::npos);
+  }
 }
 
 TEST_F(ExchangeUtilTest, AReceivingPqdutilHoldsTheDirectoryAgainstPqdtool) {
