@@ -103,7 +103,6 @@ int appendTelephone(const ItemBuffer *item) {
 struct ImportBatch {
   uint8_t records[kAppendBatchRecords][kItemSize];
   int16_t positions[kAppendBatchRecords];
-  int16_t order[kAppendBatchRecords];
   int count = 0;
   int shortened = 0;  // lines of the batch that were cut to fit
   bool on = false;
@@ -122,27 +121,10 @@ int flushBatch(int mode, ConvertResult *result) {
     for (int i = 0; i < count; ++i) {
       batch.positions[i] = static_cast<int16_t>(n + i);
     }
-  } else {
-    // Each item's place among the items stored before the batch; sorted by
-    // key, later lines after earlier ones with an equal key, the k-th of
-    // them also has the k items of the batch before it.
-    int bounds[kAppendBatchRecords];
-    for (int i = 0; i < count; ++i) {
-      int position = 0;
-      if (importInsertPosition(batch.records[i], &position) != 0) {
-        result->stored -= count;
-        result->shortened -= batch.shortened;
-        return -1;
-      }
-      bounds[i] = position;
-      batch.order[i] = static_cast<int16_t>(i);
-    }
-    std::stable_sort(batch.order, batch.order + count, [](int16_t a, int16_t b) {
-      return compareItemText(batch.records[a], batch.records[b], 0) < 0;
-    });
-    for (int k = 0; k < count; ++k) {
-      batch.positions[batch.order[k]] = static_cast<int16_t>(bounds[batch.order[k]] + k);
-    }
+  } else if (importBatchPositions(batch.records, count, batch.positions) != 0) {
+    result->stored -= count;
+    result->shortened -= batch.shortened;
+    return -1;
   }
   if (appendItemsAt(&batch.records[0][0], batch.positions, count) != 0) {
     result->stored -= count;
@@ -150,9 +132,7 @@ int flushBatch(int mode, ConvertResult *result) {
     return -1;
   }
   if (mode != kModeMemo) {
-    for (int i = 0; i < count; ++i) {
-      noteImportedRecord(n + i, batch.records[i]);
-    }
+    noteImportedBatch(batch.records, batch.positions, count);
   }
   batch.shortened = 0;
   return 0;

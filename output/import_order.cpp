@@ -1,6 +1,8 @@
 #include "output/import_order.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "store/items.h"
 
@@ -8,9 +10,18 @@ namespace {
 
 constexpr int kPrefix = 32;  // a name is rarely longer than a display line
 
+// An item of a data set in order, where the batch search finds it: most
+// comparisons are decided by the keys alone, in memory that lies in display
+// order, so the search reads neither the index nor the records.
+struct OrderedItem {
+  CollationKey key;
+  uint16_t record;
+};
+
 struct ImportOrder {
   uint8_t prefix[kCardItemLimit][kPrefix] = {};
   bool sorted = true;
+  std::vector<OrderedItem> ordered;  // display order; empty unless sorted
 };
 ImportOrder order;
 
@@ -58,6 +69,7 @@ const uint8_t *recordForComparison(int record, uint8_t *scratch, int *length) {
 
 int beginImportOrder() {
   order.sorted = true;
+  order.ordered.clear();
   static uint8_t scratch[2][kItemSize];
   const uint8_t *previous = nullptr;
   for (int p = 0; p < itemStore.itemCount; ++p) {
@@ -74,6 +86,13 @@ int beginImportOrder() {
       order.sorted = false;
     }
     previous = current;
+  }
+  if (order.sorted) {
+    order.ordered.reserve(kCardItemLimit);
+    for (int p = 0; p < itemStore.itemCount; ++p) {
+      const int record = recordNumber(p) - 1;
+      order.ordered.push_back({collationKey(order.prefix[record]), static_cast<uint16_t>(record)});
+    }
   }
   return 0;
 }
@@ -105,5 +124,94 @@ int importInsertPosition(const uint8_t *text, int *position) {
 void noteImportedRecord(int recordIndex, const uint8_t *text) {
   if (recordIndex >= 0 && recordIndex < kCardItemLimit) {
     std::memcpy(order.prefix[recordIndex], text, kPrefix);
+  }
+}
+
+namespace {
+
+// An item of the data set against a new text: compareItemText's answer.
+int compareOrdered(const OrderedItem &item, const uint8_t *text, const CollationKey &key, bool *failed) {
+  const int byKeys = compareCollationKeys(item.key, key);
+  if (byKeys != kKeysUndecided) {
+    return byKeys;
+  }
+  static uint8_t scratch[kItemSize];
+  int length = 0;
+  const uint8_t *bytes = recordForComparison(item.record, scratch, &length);
+  if (bytes == nullptr) {
+    *failed = true;
+    return 0;
+  }
+  return compareItemText(bytes, text, 0);
+}
+
+}  // namespace
+
+int importBatchPositions(const uint8_t (*records)[kItemSize], int count, int16_t *positions) {
+  const int n = itemStore.itemCount;
+  const bool keyed = order.sorted && static_cast<int>(order.ordered.size()) == n;
+  static CollationKey keys[kAppendBatchRecords];
+  static int16_t byText[kAppendBatchRecords];
+  for (int i = 0; i < count; ++i) {
+    keys[i] = collationKey(records[i]);
+    byText[i] = static_cast<int16_t>(i);
+  }
+  // Among equal texts the earlier line goes first, as it was stored first.
+  std::stable_sort(byText, byText + count, [&](int16_t a, int16_t b) {
+    const int byKeys = compareCollationKeys(keys[a], keys[b]);
+    return (byKeys != kKeysUndecided ? byKeys : compareItemText(records[a], records[b], 0)) < 0;
+  });
+  // Each goes after every item of the data set that is less or equal, and
+  // after the new ones before it in text order.
+  bool failed = false;
+  int lo = 0;
+  for (int k = 0; k < count && !failed; ++k) {
+    const int i = byText[k];
+    if (!keyed) {
+      // Items whose keys are not in step with the index: the store's own
+      // search.
+      if (importInsertPosition(records[i], &lo) != 0) {
+        return -1;
+      }
+      positions[i] = static_cast<int16_t>(lo + k);
+      continue;
+    }
+    // In text order the places only grow: the search starts at the last.
+    int hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (compareOrdered(order.ordered[mid], records[i], keys[i], &failed) > 0) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    positions[i] = static_cast<int16_t>(lo + k);
+  }
+  return failed ? -1 : 0;
+}
+
+void noteImportedBatch(const uint8_t (*records)[kItemSize], const int16_t *positions, int count) {
+  const int total = itemStore.itemCount;
+  const int first = total - count;
+  for (int i = 0; i < count; ++i) {
+    noteImportedRecord(first + i, records[i]);
+  }
+  if (!order.sorted || static_cast<int>(order.ordered.size()) != first) {
+    order.ordered.clear();
+    return;
+  }
+  // Merged from the back in place: the places not taken by a new item hold
+  // the old items in their order.
+  static int16_t newAt[kCardItemLimit];
+  std::memset(newAt, 0xFF, sizeof(int16_t) * total);
+  for (int i = 0; i < count; ++i) {
+    newAt[positions[i]] = static_cast<int16_t>(i);
+  }
+  order.ordered.resize(total);
+  for (int p = total - 1, old = first - 1; p >= 0; --p) {
+    const int i = newAt[p];
+    order.ordered[p] = i >= 0 ? OrderedItem{collationKey(records[i]), static_cast<uint16_t>(first + i)}
+                              : order.ordered[old--];
   }
 }

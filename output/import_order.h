@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "store/itemtext.h"
+
 // Reads the first bytes of every item of the open data set.  0, or -1 when
 // a record could not be read (the import then stores through appendItem).
 int beginImportOrder();
@@ -17,3 +19,10 @@ bool importOrderSorted();
 int importInsertPosition(const uint8_t *text, int *position);
 // The new item went into record `recordIndex`.
 void noteImportedRecord(int recordIndex, const uint8_t *text);
+// For a data set in order: the display position each of `count` new items
+// takes when they are stored one by one in their order, in the order of the
+// items then stored (distinct, 0 .. N+count-1).  0, or -1 when a record
+// could not be read.
+int importBatchPositions(const uint8_t (*records)[kItemSize], int count, int16_t *positions);
+// Those items went into records N .. N+count-1 at those positions.
+void noteImportedBatch(const uint8_t (*records)[kItemSize], const int16_t *positions, int count);

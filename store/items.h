@@ -250,14 +250,16 @@ int rewriteItem(const ItemBuffer *item, int mark, int position);
 // Memo): their plain records and the display position each takes in the new
 // order (distinct, 0 .. N+count-1), unmarked.  The files end as count
 // appendItem calls leave them, byte for byte: item i in record N+i.  The
-// records go behind the end record in one write (the first of them last),
+// records go behind the end record (the first of them last),
 // the mark file names them there, the first moves into the end record's
 // slot, the mark file follows, and the end record goes over the first one's
 // old copy: a crash at any point leaves the pair as it was, or a compaction
 // or a delete cut short, which loadStore finishes without a message.  0 with
 // N raised by count, or -1 with nothing stored.  Not for the Business card
 // library (group heads) or the Schedule.
-constexpr int kAppendBatchRecords = 65535 / kItemSize - 1;  // one DOS write with an end record
+// The batch is bounded only by the memory its caller holds it in and by
+// what a failed write loses: each batch costs two writes of the mark file.
+constexpr int kAppendBatchRecords = 1000;
 int appendItemsAt(const uint8_t *records, const int16_t *positions, int count);
 // Removes one item (any kind, the Schedule's too), moving the last record
 // into its slot so the data file stays dense; the group head flag is handed

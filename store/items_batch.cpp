@@ -2,6 +2,7 @@
 // one or two of the mark file for all of them, where appending them one by
 // one writes each record, its end record and the growing front of the mark
 // file each time.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,28 @@ void undoBatch(const std::vector<uint8_t> &entries, int count, int added, bool e
   }
 }
 
+// Plain records into consecutive slots from `first`, scrambled in the
+// secret area, in as few writes as a DOS call takes.  0, or -1 (reported).
+int writeRun(int first, const uint8_t *plain, int count) {
+  constexpr int kRecordsPerWrite = 65535 / kItemSize;
+  static uint8_t scrambled[kRecordsPerWrite * kItemSize];
+  for (int done = 0; done < count;) {
+    const int k = std::min(kRecordsPerWrite, count - done);
+    const uint8_t *bytes = plain + static_cast<size_t>(done) * kItemSize;
+    if (itemStore.secretSwitch != 0) {
+      std::memcpy(scrambled, bytes, static_cast<size_t>(k) * kItemSize);
+      scrambleRecords(itemStore.scrambleKey, scrambled, k);
+      bytes = scrambled;
+    }
+    if (storeWriteAt(itemStore.dataHandle, static_cast<uint32_t>(first + done) * kItemSize, bytes, k * kItemSize) !=
+        0) {
+      return -1;
+    }
+    done += k;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
@@ -37,7 +60,9 @@ int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
   if (count < 1 || count > kAppendBatchRecords || total > itemStore.itemLimit || itemStore.kind != kStoreCards) {
     return -1;
   }
-  if (storeSyncFront() != 0) {
+  // A record a delete left out of its place lies in the end record's slot,
+  // which the first item takes.
+  if (storeSyncFront() != 0 || finishDelete() != 0) {
     return -1;
   }
   uint32_t size = 0;
@@ -49,8 +74,9 @@ int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
   // first, which goes last (slot N+count) until it can move into the end
   // record's slot.  A file that goes on behind that gets an end record
   // there, so that a crash just before the last step finds the first item's
-  // copy followed by an end record, as a delete cut short leaves it.
-  static uint8_t raw[(kAppendBatchRecords + 1) * kItemSize];
+  // copy followed by an end record, as a delete cut short leaves it.  No
+  // entry names these slots yet, so a write cut short anywhere in them
+  // leaves the pair as it was.
   const bool endBehind = size / kItemSize > static_cast<uint32_t>(total + 1);
   // What that end record covers for a while is put back at the end, so the
   // file ends byte for byte as storing the items one by one leaves it.
@@ -59,22 +85,20 @@ int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
   if (endBehind && storeReadRaw(itemStore.dataHandle, total + 1, behind, &got) != 0) {
     return -1;
   }
+  uint8_t tail[2 * kItemSize];
+  std::memcpy(tail, records, kItemSize);
+  if (endBehind) {
+    storeMakeEndRecord(tail + kItemSize);
+  }
+  const int tailRecords = endBehind ? 2 : 1;
   const int staged = count + (endBehind ? 1 : 0);
   for (int i = 1; i < count; ++i) {
-    std::memcpy(raw + (i - 1) * kItemSize, records + i * kItemSize, kItemSize);
+    storeImageKeep(n + i, records + i * kItemSize);
   }
-  std::memcpy(raw + (count - 1) * kItemSize, records, kItemSize);
-  if (endBehind) {
-    storeMakeEndRecord(raw + count * kItemSize);
+  for (int k = 0; k < tailRecords; ++k) {
+    storeImageKeep(total + k, tail + k * kItemSize);
   }
-  for (int k = 0; k < staged; ++k) {
-    storeImageKeep(n + 1 + k, raw + k * kItemSize);
-  }
-  if (itemStore.secretSwitch != 0) {
-    scrambleRecords(itemStore.scrambleKey, raw, staged);
-  }
-  const int written =
-      storeWriteAt(itemStore.dataHandle, static_cast<uint32_t>(n + 1) * kItemSize, raw, staged * kItemSize);
+  const int written = writeRun(n + 1, records + kItemSize, count - 1) != 0 ? -1 : writeRun(total, tail, tailRecords);
   storeForgetPages();  // the write went past the cache
   if (written != 0) {
     for (int k = 0; k < staged; ++k) {

@@ -83,6 +83,58 @@ bool endsText(uint8_t byte) { return byte == kTextEnd || byte == 0x00; }
 
 }  // namespace
 
+namespace {
+
+// Each byte's rank among the values compareBounded weighs it by (the
+// collating number with its low byte bumped): the order of the ranks is the
+// order of the weights, and bytes of equal weight share a rank.  Fewer than
+// 256 weights occur, so a rank fits a byte.
+struct CollationRanks {
+  uint8_t rank[256];
+  CollationRanks() {
+    int weight[256];
+    bool used[0x102] = {};
+    for (int b = 0; b < 256; ++b) {
+      weight[b] = bumpLowByte(collatingNumber(static_cast<uint8_t>(b)));
+      used[weight[b]] = true;
+    }
+    int ranks[0x102] = {};
+    for (int w = 0, next = 0; w < 0x102; ++w) {
+      ranks[w] = next;
+      next += used[w] ? 1 : 0;
+    }
+    for (int b = 0; b < 256; ++b) {
+      rank[b] = static_cast<uint8_t>(ranks[weight[b]]);
+    }
+  }
+};
+const CollationRanks collationRanks;
+
+bool stopsComparison(uint8_t byte) { return byte == 0x00 || byte == kFieldSeparator || byte == kTextEnd; }
+
+}  // namespace
+
+CollationKey collationKey(const uint8_t *text) {
+  // Past the step where the field ends both keys hold zeros: two texts that
+  // end there in the same way compare equal, and any other text already
+  // differs at that step.
+  uint8_t steps[16] = {};
+  bool whole = false;
+  for (int i = 0; i < 16; ++i) {
+    steps[i] = collationRanks.rank[text[i]];
+    if (stopsComparison(text[i])) {
+      whole = true;
+      break;
+    }
+  }
+  CollationKey key{0, 0, whole};
+  for (int i = 0; i < 8; ++i) {
+    key.high = key.high << 8 | steps[i];
+    key.low = key.low << 8 | steps[8 + i];
+  }
+  return key;
+}
+
 int compareItemText(const uint8_t *record, const uint8_t *text, int offset) {
   return compareBounded(record, text, offset, kItemSize);
 }

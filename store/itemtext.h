@@ -49,6 +49,31 @@ int compareItemText(const uint8_t *record, const uint8_t *text, int offset);
 // The same, equal after n equal pairs (a term never matches across fields).
 int compareItemTextN(const uint8_t *record, const uint8_t *text, int offset, int n);
 
+// The first 16 collating steps of a text's first field, for ordering many
+// items without walking their bytes at every comparison: one byte a step,
+// ranked so that two keys in the order of (high, low) are in the order
+// compareItemText(a, b, 0) gives wherever they differ.  Equal keys decide
+// too (the texts compare equal) when `whole`, the field having ended in
+// them; otherwise only compareItemText can tell.
+struct CollationKey {
+  uint64_t high;  // steps 0-7, the first in the top byte
+  uint64_t low;   // steps 8-15
+  bool whole;
+};
+CollationKey collationKey(const uint8_t *text);
+// Negative, 0 or positive as far as the keys tell; kKeysUndecided when
+// only the texts can.
+constexpr int kKeysUndecided = 2;
+inline int compareCollationKeys(const CollationKey &a, const CollationKey &b) {
+  if (a.high != b.high) {
+    return a.high < b.high ? -1 : 1;
+  }
+  if (a.low != b.low) {
+    return a.low < b.low ? -1 : 1;
+  }
+  return a.whole ? 0 : kKeysUndecided;
+}
+
 // Bytes from offset up to and including the next field separator; a text end
 // or 0x00 stops the count without being counted.
 int fieldSpan(const uint8_t *text, int offset);

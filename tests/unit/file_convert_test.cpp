@@ -383,6 +383,27 @@ TEST_F(FileConvertTest, AFailedMarkFileWriteStoresNothingOfItsBatch) {
   }
 }
 
+// A delete whose record move the disk refused leaves the last record in
+// the end record's slot, where a batch puts its first item.
+TEST_F(FileConvertTest, AnImportAfterADeleteThatCouldNotMoveItsRecordKeepsEveryItem) {
+  openTelephone();
+  for (const char *text : {"A|1", "B|2", "C|3"}) {
+    append(text);
+  }
+  dosAddFaults("PQDTOOL.TEL:write:1:denied:persist");
+  ASSERT_EQ(deleteItem(0), 0);
+  dosClearFaults();
+  ASSERT_EQ(itemStore.movePending, 1);
+  ASSERT_EQ(import("D\r\nE\r\n", kModeTelephone, telephoneDefaults()), 0);
+  const std::vector<std::string> expected = {"B|2", "C|3", "D", "E"};
+  EXPECT_EQ(shown(), expected);
+  ASSERT_EQ(saveStore(), 0);
+  closeStore();
+  openTelephone();
+  EXPECT_EQ(itemStore.repaired, 0);
+  EXPECT_EQ(shown(), expected);
+}
+
 TEST_F(FileConvertTest, EscEndsAnImportAfterTheLineInHand) {
   openTelephone();
   cancelAfter = 1;  // two lines pass, the check after the second cancels

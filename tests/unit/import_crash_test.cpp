@@ -22,8 +22,8 @@ namespace {
 
 using namespace storetest;
 
-constexpr int kLinesPerFile = 700;
-constexpr int kFiles = 20;  // with the 100 kept, 14100 items: below the limit
+constexpr int kLinesPerFile = 2 * kAppendBatchRecords + 300;  // three batches, the last one short
+constexpr int kFiles = (kCardItemLimit - 100) / kLinesPerFile;  // with the 100 kept: below the limit
 
 class ImportCrashTest : public StoreTest {
  protected:

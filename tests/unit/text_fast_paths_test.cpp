@@ -229,6 +229,38 @@ TEST(TextFastPaths, CollationAsByteByByte) {
   }
 }
 
+// The import orders its lines by keys of their first steps: where two keys
+// differ, or are equal over a whole field, they must say what the
+// comparison says.
+TEST(TextFastPaths, CollationKeysOrderAsTheComparison) {
+  std::mt19937 random(25);
+  static const uint8_t alphabet[] = {'A', 'B', 0x15, 0xF7, kFieldSeparator, kLineBreak, 0x00, kTextEnd, 0xA0};
+  int decided = 0;
+  int undecided = 0;
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (int round = 0; round < 50000; ++round) {
+    uint8_t a[kItemSize];
+    uint8_t b[kItemSize];
+    // Shared starts short and long, so that the texts part inside the keys,
+    // at their last step and after them.
+    const int shared = static_cast<int>(random() % 20);
+    for (int i = 0; i < kItemSize; ++i) {
+      const uint8_t any = random() % 4 == 0 ? static_cast<uint8_t>(random() % 256) : alphabet[random() % sizeof alphabet];
+      a[i] = i < shared ? 'A' + i % 3 : any;
+      b[i] = i < shared || random() % 3 != 0 ? a[i] : alphabet[random() % sizeof alphabet];
+    }
+    const int byKeys = compareCollationKeys(collationKey(a), collationKey(b));
+    if (byKeys == kKeysUndecided) {
+      ++undecided;
+      continue;
+    }
+    ++decided;
+    ASSERT_EQ(byKeys, sign(compareItemText(a, b, 0))) << "round " << round;
+  }
+  EXPECT_GT(decided, 1000);
+  EXPECT_GT(undecided, 1000);
+}
+
 TEST(TextFastPaths, FixedWidthFieldsAsByteByByte) {
   std::mt19937 random(23);
   for (int round = 0; round < 3000; ++round) {
