@@ -2,7 +2,10 @@
 // Telephone directory, every item stored as crash-safe as a typed one (record,
 // end record, front of the mark file), against SQLite inserting the same rows
 // into a table, one transaction a row and all in one, in WAL mode with
-// synchronous NORMAL.
+// synchronous NORMAL.  Both survive a killed process at any point; neither
+// has the data on the disk before it is flushed.  That takes our save at the
+// end (saved:1, both files synced) and, for SQLite, synchronous FULL (the
+// log synced at the commit).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -68,6 +71,7 @@ void setUp() {
 void removeDataSet() { removeFiles(directory(), {"PQDTOOL.TEL", "PQDTOOL.TMK"}); }
 
 void BM_ToPqdFifteenThousandLines(benchmark::State &state) {
+  const bool saved = state.range(0) == 1;
   setUp();
   writeTextFile();
   ItemLengths lengths;
@@ -82,20 +86,26 @@ void BM_ToPqdFifteenThousandLines(benchmark::State &state) {
       state.SkipWithError("the import did not store every line");
       break;
     }
-    saveStore();
+    if (saved) {
+      saveStore();
+    }
     state.PauseTiming();
+    if (!saved) {
+      saveStore();
+    }
     closeStore();
     state.ResumeTiming();
   }
   state.counters["items"] = kLines;
 }
-BENCHMARK(BM_ToPqdFifteenThousandLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ToPqdFifteenThousandLines)->Arg(0)->Arg(1)->ArgNames({"saved"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same rows into SQLite, in one transaction a row or (range 1) in one
-// transaction for all.
+// transaction for all; with range 2 the log is synced at each commit.
 void BM_SqliteFifteenThousandInserts(benchmark::State &state) {
   const std::string path = directory() + "/bench.db";
   const bool oneTransaction = state.range(0) == 1;
+  const bool synced = state.range(1) == 1;
   for (auto _ : state) {
     state.PauseTiming();
     for (const char *suffix : {"", "-wal", "-shm"}) {
@@ -103,9 +113,9 @@ void BM_SqliteFifteenThousandInserts(benchmark::State &state) {
     }
     sqlite3 *db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE telephone(name TEXT, number TEXT, address TEXT);",
+    sqlite3_exec(db, synced ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
                  nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE telephone(name TEXT, number TEXT, address TEXT);", nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO telephone VALUES(?, ?, ?)", -1, &insert, nullptr);
     state.ResumeTiming();
@@ -137,6 +147,12 @@ void BM_SqliteFifteenThousandInserts(benchmark::State &state) {
   }
   state.counters["rows"] = kLines;
 }
-BENCHMARK(BM_SqliteFifteenThousandInserts)->Arg(0)->Arg(1)->ArgNames({"one_transaction"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteFifteenThousandInserts)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"one_transaction", "synced"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -150,23 +150,25 @@ int compareOrdered(const OrderedItem &item, const uint8_t *text, const Collation
 int importBatchPositions(const uint8_t (*records)[kItemSize], int count, int16_t *positions) {
   const int n = itemStore.itemCount;
   const bool keyed = order.sorted && static_cast<int>(order.ordered.size()) == n;
-  static CollationKey keys[kAppendBatchRecords];
-  static int16_t byText[kAppendBatchRecords];
+  struct NewItem {
+    CollationKey key;
+    int line;
+  };
+  static NewItem byText[kAppendBatchRecords];
   for (int i = 0; i < count; ++i) {
-    keys[i] = collationKey(records[i]);
-    byText[i] = static_cast<int16_t>(i);
+    byText[i] = {collationKey(records[i]), i};
   }
   // Among equal texts the earlier line goes first, as it was stored first.
-  std::stable_sort(byText, byText + count, [&](int16_t a, int16_t b) {
-    const int byKeys = compareCollationKeys(keys[a], keys[b]);
-    return (byKeys != kKeysUndecided ? byKeys : compareItemText(records[a], records[b], 0)) < 0;
+  std::stable_sort(byText, byText + count, [&](const NewItem &a, const NewItem &b) {
+    const int byKeys = compareCollationKeys(a.key, b.key);
+    return (byKeys != kKeysUndecided ? byKeys : compareItemText(records[a.line], records[b.line], 0)) < 0;
   });
   // Each goes after every item of the data set that is less or equal, and
   // after the new ones before it in text order.
   bool failed = false;
   int lo = 0;
   for (int k = 0; k < count && !failed; ++k) {
-    const int i = byText[k];
+    const int i = byText[k].line;
     if (!keyed) {
       // Items whose keys are not in step with the index: the store's own
       // search.
@@ -180,7 +182,7 @@ int importBatchPositions(const uint8_t (*records)[kItemSize], int count, int16_t
     int hi = n;
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (compareOrdered(order.ordered[mid], records[i], keys[i], &failed) > 0) {
+      if (compareOrdered(order.ordered[mid], records[i], byText[k].key, &failed) > 0) {
         hi = mid;
       } else {
         lo = mid + 1;

@@ -187,6 +187,23 @@ int readTextLine(TextLineReader *reader, uint8_t *line, int size, int *length) {
   return any ? 1 : 0;
 }
 
+namespace {
+
+// Whether eight bytes are all printable ASCII but '_' and '`', which every
+// import table keeps as they are.
+bool keptAsTheyAre(const uint8_t *bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  auto anyZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const bool control = ((word - kOnes * 0x20) & ~word & kHighs) != 0;  // a byte below 20h
+  const bool high = (((word + kOnes) | word) & kHighs) != 0;           // a byte from 7Fh
+  return !control && !high && !anyZero(word ^ (kOnes * 0x5F)) && !anyZero(word ^ (kOnes * 0x60));
+}
+
+}  // namespace
+
 void splitFixedWidthLine(const uint8_t *line, int length, const ItemLengths &lengths, int mode,
                          int characterCode, ImportedLine *out) {
   importTable(characterCode);
@@ -201,6 +218,16 @@ void splitFixedWidthLine(const uint8_t *line, int length, const ItemLengths &len
     uint8_t *text = field.text;
     int n = 0;
     for (; at < end; ++at) {
+      // Past the leading blanks, eight bytes at a time while the table
+      // keeps them all as they are.
+      while (n > 0 && at + 8 <= end && keptAsTheyAre(line + at)) {
+        std::memcpy(text + n, line + at, 8);
+        n += 8;
+        at += 8;
+      }
+      if (at == end) {
+        break;
+      }
       const uint8_t byte = kept[line[at]];
       if (byte == 0 || (byte == ' ' && n == 0)) {
         continue;  // dropped, or a leading blank
@@ -372,8 +399,7 @@ int buildImportedItem(const ImportedLine &line, int mode, const MemoTitles *titl
   if (out < kItemSize) {
     item->text[out] = kTextEnd;
   }
-  LineLengths lines;
-  normalizeItemText(item, &lines, kCardLineWidth);
+  cleanItemText(item);
   return shortened ? kImportShortened : kImportItem;
 }
 

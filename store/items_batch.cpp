@@ -92,6 +92,9 @@ int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
   }
   const int tailRecords = endBehind ? 2 : 1;
   const int staged = count + (endBehind ? 1 : 0);
+  // An import comes in many batches: room for all it may still bring, once.
+  // Only the bytes the records use are ever touched.
+  storeImageMakeRoom(itemStore.itemLimit - n + kSpareSlots);
   for (int i = 1; i < count; ++i) {
     storeImageKeep(n + i, records + i * kItemSize);
   }

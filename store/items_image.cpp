@@ -135,6 +135,13 @@ void storeImageKeep(int recordIndex, const uint8_t *plain) {
   }
 }
 
+void storeImageMakeRoom(int records) {
+  const size_t wanted = storeImage.arena.size() + static_cast<size_t>(std::max(records, 0)) * kItemSize;
+  if (storeImage.arena.capacity() < wanted) {
+    storeImage.arena.reserve(wanted);
+  }
+}
+
 void storeImageForget(int recordIndex) {
   if (recordIndex >= 0 && recordIndex < kStoreImageSlots && held(recordIndex)) {
     storeImage.unused += keptBytes(recordIndex);

@@ -88,6 +88,9 @@ void storeImageKeep(int recordIndex, const uint8_t *plain);
 void storeImageForget(int recordIndex);
 bool storeImageHolds(int first, int count);
 void storeImageCopy(int recordIndex, uint8_t *plain);  // a held record, all 384 bytes
+// Room for `records` more records at their longest, so that many records
+// kept one after the other do not move the arena again and again.
+void storeImageMakeRoom(int records);
 
 // Index and order.
 int storeFindInsertPosition(const uint8_t *text, int *position);  // -1 on a read failure

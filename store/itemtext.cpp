@@ -246,6 +246,11 @@ int splitLines(const ItemBuffer *item, LineLengths *lines, int width) {
 }
 
 void normalizeItemText(ItemBuffer *item, LineLengths *lines, int width) {
+  cleanItemText(item);
+  splitLines(item, lines, width);
+}
+
+void cleanItemText(ItemBuffer *item) {
   uint8_t *text = item->text;
   int length = textLength(text, 0);
   // Line breaks are held back until a byte of text follows them: those that
@@ -278,7 +283,6 @@ void normalizeItemText(ItemBuffer *item, LineLengths *lines, int width) {
     text[out] = kTextEnd;
     std::memset(text + out + 1, 0, kItemSize - out - 1);
   }
-  splitLines(item, lines, width);
 }
 
 void chainScramble(uint8_t key, uint8_t *bytes, int length) {

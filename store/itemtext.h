@@ -99,6 +99,8 @@ int splitLines(const ItemBuffer *item, LineLengths *lines, int width);
 // the text (when it is shorter than 384) and zeros after that, then
 // splitLines.  An empty field in the middle stays as two separators.
 void normalizeItemText(ItemBuffer *item, LineLengths *lines, int width);
+// The same clean-up without the display lines, for a caller that only stores.
+void cleanItemText(ItemBuffer *item);
 
 // The secret area's chained transform: byte i := ((byte i + byte i+1) mod
 // 256) XOR key for i = 0 .. length-2 in that order; the last byte is kept.

@@ -267,7 +267,9 @@ TEST(TextFastPaths, FixedWidthFieldsAsByteByByte) {
     uint8_t line[kConvertLineLimit];
     const int length = static_cast<int>(random() % sizeof line);
     for (int i = 0; i < length; ++i) {
-      line[i] = static_cast<uint8_t>(random() % 3 == 0 ? ' ' : random() % 256);
+      // Every other round mostly plain letters, in runs the table keeps.
+      const bool plain = round % 2 == 1 && random() % 8 != 0;
+      line[i] = static_cast<uint8_t>(random() % 3 == 0 ? ' ' : plain ? 0x21 + random() % 0x5E : random() % 256);
     }
     ItemLengths lengths;
     for (int k = 0; k < kConvertFields; ++k) {
