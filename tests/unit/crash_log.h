@@ -76,10 +76,10 @@ inline void restartLog(const std::string &logPath, const std::multiset<std::stri
   }
 }
 
-// Runs `child` (which never returns) in a child process for 2 to 42 ms and
+// Runs `child` (which never returns) in a child process for `micros` and
 // kills it: the wait status, or -1 when no child could be started.
 template <typename Child>
-int runAndKill(std::mt19937 &random, Child child) {
+int runAndKillAfter(useconds_t micros, Child child) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
@@ -89,11 +89,17 @@ int runAndKill(std::mt19937 &random, Child child) {
     child();
     _exit(0);
   }
-  usleep(static_cast<useconds_t>(2000 + random() % 40000));
+  usleep(micros);
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
+}
+
+// The same for 2 to 42 ms.
+template <typename Child>
+int runAndKill(std::mt19937 &random, Child child) {
+  return runAndKillAfter(static_cast<useconds_t>(2000 + random() % 40000), child);
 }
 
 }  // namespace crashlog

@@ -5,9 +5,11 @@
 // a message, as a sound pair, holding every item of every finished import
 // and of the one cut short a whole prefix of its lines, in order.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <set>
@@ -66,6 +68,55 @@ class ImportCrashTest : public StoreTest {
     }
   }
 
+  // 300 items, then 200 deleted: the data file goes on behind the end record.
+  void setUpBase(std::set<std::string> *base) {
+    std::filesystem::remove(root / "PQDTOOL.TEL");
+    std::filesystem::remove(root / "PQDTOOL.TMK");
+    std::filesystem::remove(root / "DONE.LOG");
+    ASSERT_GE(open(), 0);
+    for (int i = 0; i < 300; ++i) {
+      append("BASE" + std::to_string(1000 + i) + "|1");
+    }
+    while (itemStore.itemCount > 100) {
+      deleteItem(itemStore.itemCount - 1);
+    }
+    ASSERT_EQ(saveStore(), 0);
+    for (const std::string &t : texts()) {
+      base->insert(t);
+    }
+    closeStore();
+  }
+
+  // From the start of a child to the last line of its log.
+  useconds_t importsDuration() {
+    std::set<std::string> base;
+    setUpBase(&base);
+    std::fflush(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      runChild();
+    }
+    auto took = std::chrono::steady_clock::duration::zero();
+    for (;;) {
+      took = std::chrono::steady_clock::now() - start;
+      std::ifstream log(root / "DONE.LOG");
+      int lines = 0;
+      for (std::string line; std::getline(log, line);) {
+        ++lines;
+      }
+      if (lines == kFiles || took > std::chrono::seconds(60)) {
+        break;
+      }
+      usleep(200);
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+    return static_cast<useconds_t>(std::max<int64_t>(micros, 1000));
+  }
+
   std::vector<std::string> texts() {
     std::vector<std::string> out;
     for (const std::string &t : shown()) {
@@ -79,29 +130,17 @@ TEST_F(ImportCrashTest, KilledAtRandomKeepsWholeImportsAndAPrefixOfTheOneCutShor
   for (int j = 0; j < kFiles; ++j) {
     writeFile(j);
   }
+  // The kills fall while the child imports, however fast this build runs
+  // it: a first child, killed once it is done, measures how long that takes.
+  useconds_t window = 0;
+  ASSERT_NO_FATAL_FAILURE(window = importsDuration());
   std::mt19937 random(7);
   int cutShort = 0;
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round));
-    // 300 items, then 200 deleted: the data file goes on behind the end record.
-    std::filesystem::remove(root / "PQDTOOL.TEL");
-    std::filesystem::remove(root / "PQDTOOL.TMK");
-    std::filesystem::remove(root / "DONE.LOG");
-    ASSERT_GE(open(), 0);
     std::set<std::string> base;
-    for (int i = 0; i < 300; ++i) {
-      append("BASE" + std::to_string(1000 + i) + "|1");
-    }
-    while (itemStore.itemCount > 100) {
-      deleteItem(itemStore.itemCount - 1);
-    }
-    ASSERT_EQ(saveStore(), 0);
-    for (const std::string &t : texts()) {
-      base.insert(t);
-    }
-    closeStore();
-
-    const int status = crashlog::runAndKill(random, [&] { runChild(); });
+    ASSERT_NO_FATAL_FAILURE(setUpBase(&base));
+    const int status = crashlog::runAndKillAfter(static_cast<useconds_t>(random() % window), [&] { runChild(); });
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
     int done = -1;
     std::ifstream log(root / "DONE.LOG");
