@@ -109,6 +109,14 @@ int handleFault(int operation, const DosHandle &entry) {
 
 bool diskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
+// A FIFO or a socket under a file's name would hold the program in a read
+// or a write that no one answers: DOS knew neither, and refuses them as it
+// refused a directory opened as a file.
+bool waitsForAPeer(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 // What every call that makes a handle from a path does first: an injected
 // fault, a free handle (else error 4), then the host path.
 int prepareHandleCall(int operation, const char *path, int *slot, DosMappedPath *mapped) {
@@ -160,6 +168,10 @@ int createFile(const char *path, int attribute, int *handle, bool mustBeNew) {
   if (fd < 0) {
     return dosErrorFromErrno(errno, mapped.host);
   }
+  if (waitsForAPeer(fd)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
   // The umask may have taken the owner's bits too, and a file that was
   // truncated keeps its old mode: both are set outright.
   if (ownerOnly && fchmod(fd, permissions) != 0) {
@@ -206,15 +218,22 @@ int dosOpen(const char *path, int mode, int *handle) {
   }
   static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   // Opens follow symbolic links: DOS had none, and a data set kept elsewhere
-  // through a link is a fair thing to have.
-  int fd = open(mapped.host.c_str(), kFlags[access] | O_CLOEXEC);
+  // through a link is a fair thing to have.  O_NONBLOCK keeps the open of a
+  // FIFO from waiting for a writer; it is taken off again below.
+  int fd = open(mapped.host.c_str(), kFlags[access] | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     return dosErrorFromErrno(errno, mapped.host);
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if ((fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) || waitsForAPeer(fd)) {
     close(fd);
     return kDosAccessDenied;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(fd);
+    return dosErrorFromErrno(error, mapped.host);
   }
   *handle = installHandle(slot, fd, access, path);
   return kDosOk;

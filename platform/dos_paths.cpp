@@ -207,6 +207,7 @@ int dosErrorFromErrno(int error, const std::string &hostPath) {
     case ETXTBSY:
     case ENOSPC:     // outside a write: the directory cannot take the name,
     case EDQUOT:     // which DOS reported as access denied
+    case ENXIO:      // a FIFO no one reads, or a socket
       return kDosAccessDenied;
     case EEXIST:
       return kDosFileExists;

@@ -56,17 +56,18 @@ def read_ack_log(path):
     return acks, faults
 
 
-def run_pqdtool(tools, work, data, script, extra=(), kill_after=None, timeout=120):
+def run_pqdtool(tools, work, data, script, extra=(), kill_after=None, timeout=120, wrapper=()):
     """Runs the script on `data`; with kill_after (seconds) the process gets
     SIGKILL then, if it is still running.  A run past `timeout` is killed
-    too and reported as code 'hang'."""
+    too and reported as code 'hang'.  `wrapper` goes before the command (a
+    run as another user)."""
     script_path = os.path.join(work, "script.txt")
     ack_path = os.path.join(work, "ack.log")
     with open(script_path, "w") as f:
         f.write(script)
     if os.path.exists(ack_path):
         os.unlink(ack_path)
-    command = [tools.pqdtool, "--headless", "--script", script_path, "--data", data, "--shots", work,
+    command = list(wrapper) + [tools.pqdtool, "--headless", "--script", script_path, "--data", data, "--shots", work,
                "--clock", CLOCK, "--ack-log", ack_path,
                "--com1", os.path.join(work, "no-com1"), "--com2", os.path.join(work, "no-com2")]
     command += list(extra)

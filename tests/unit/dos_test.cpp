@@ -1,6 +1,7 @@
 // The DOS file layer on a temporary directory: calls, handles, path mapping,
 // error codes, searches and injected faults.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -287,6 +288,29 @@ TEST_F(DosTest, HandlesKeepToTheirAccessMode) {
   uint32_t position = 0;
   EXPECT_EQ(dosSeek(reader, 0, 3, &position), kDosInvalidFunction);
   EXPECT_EQ(get("FILE.TXT"), "abc");
+}
+
+// A FIFO or a directory under a file's name is refused at once, in every
+// access mode and by a create, and keeps no handle: a FIFO opened for
+// reading waited for a writer, and one opened for both waited in its first
+// read, for ever.  The alarm turns such a wait into a failed test.
+TEST_F(DosTest, AFifoOrADirectoryInAFilesPlaceIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo((root / "PIPE.DAT").c_str(), 0600), 0);
+  fs::create_directory(root / "DIR.DAT");
+  alarm(20);
+  for (const char *name : {"PIPE.DAT", "DIR.DAT"}) {
+    for (int mode : {kDosRead, kDosWrite, kDosReadWrite}) {
+      int handle = -1;
+      EXPECT_EQ(dosOpen(name, mode, &handle), kDosAccessDenied) << name << " mode " << mode;
+    }
+    int handle = -1;
+    EXPECT_EQ(dosCreate(name, kDosNormalAttribute, &handle), kDosAccessDenied) << name;
+  }
+  alarm(0);
+  EXPECT_EQ(dosOpenHandleCount(), 0);
+  // A plain file still reads as before, the FIFO's refusal set no mode on it.
+  put("FILE.TXT", "abc");
+  EXPECT_EQ(readAll("FILE.TXT"), "abc");
 }
 
 TEST_F(DosTest, ReadOnlyDirectoryRefusesCreate) {
