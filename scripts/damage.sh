@@ -2,9 +2,9 @@
 # Damaged files: every file pqdtool and pqdinst read, damaged in each way its
 # format makes matter, opened by sessions that move, search and store, in
 # the sanitizer build.  A table of variants and failures per file at the
-# end.  --short tries one variant of each kind per file (the suite's run);
-# other arguments go to the driver (--files PQDTOOL.TEL,... --jobs N --keep
-# --outcomes FILE).
+# end.  --short tries the first three variants of each kind per file (the
+# suite's run); other arguments go to the driver (--files PQDTOOL.TEL,...
+# --jobs N --keep --outcomes FILE).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"

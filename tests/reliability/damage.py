@@ -17,6 +17,7 @@ import argparse
 import concurrent.futures
 import dataclasses
 import os
+import re
 import select
 import shutil
 import signal
@@ -194,6 +195,11 @@ class Target:
     area: str = "open"
     label: str = ""
     writable: tuple = ()  # files its sessions may change
+    data_set: str = "small"  # or "big": fronts of the mark files past one page
+
+    @property
+    def key(self):
+        return self.name if self.data_set == "small" else f"{self.name} big"
 
     def sessions(self):
         tokens = Tokens()
@@ -203,6 +209,10 @@ class Target:
             return [schedule_session(self.area, tokens), calendar_session(False)]
         if self.kind == "cal":
             return [calendar_session(True), schedule_session("open", tokens)]
+        if self.kind == "scratch":
+            if self.name.endswith("$TM"):
+                return [card_session("open", "TEL", tokens)]
+            return [calendar_session(True) if self.name.endswith("$CA") else installer_session()]
         if self.kind == "nam":
             return [card_session("open", "TEL", tokens, store=False, titles=True),
                     card_session("open", "BSI", tokens, store=False, titles=True)]
@@ -228,6 +238,16 @@ def targets():
     found.append(Target("PQDTOOL.NAM", "nam", writable=("PQDTOOL.NAM",)))
     found.append(Target("PQD@SYS", "sys", writable=("PQD@SYS", "AUTOEXEC.BAT")))
     found.append(Target("AUTOEXEC.BAT", "autoexec", writable=("AUTOEXEC.BAT", "PQD@SYS")))
+    # The files written beside the calendar file and AUTOEXEC.BAT and renamed
+    # over them, found in the way (a run killed before its rename leaves one).
+    found.append(Target("PQDTOOL.$CA", "scratch", writable=("PQDTOOL.CAL",)))
+    found.append(Target("AUTOEXEC.$$$", "scratch", writable=("AUTOEXEC.BAT", "PQD@SYS")))
+    # Mark files whose front is longer than a page go through a scratch file
+    # that swaps names with them.
+    for label, kinds in (("TEL", ("data", "mark")), ("SCH", ("schdata", "schmark"))):
+        pair = tuple(f"PQDTOOL.{ext}" for ext in EXTENSIONS[label])
+        found += [Target(name, kind, "open", label, pair, "big") for name, kind in zip(pair, kinds)]
+    found.append(Target("PQDTOOL.$TM", "scratch", "open", "TEL", ("PQDTOOL.TEL", "PQDTOOL.TMK"), "big"))
     return found
 
 
@@ -330,6 +350,10 @@ def mark_variants(content, count, schedule, data_records):
             2 + entry * (count // 2): "half the entries", front - 1: "the last entry short by a byte",
             front: "no bytes behind the entries", front + 1: "one byte behind the entries",
             MARK_FILE_SIZE - 1: "short by a byte of its size"}
+    for at, why in ((4095, "a byte short of the first page"), (4096, "the first page"),
+                    (4097, "a byte of the second page")):
+        if at < front:
+            cuts[at] = why
     if schedule:
         cuts[2 + entry + 10] = "the first key without its record number"
         cuts[2 + entry + 1] = "the first key cut after its year"
@@ -343,7 +367,12 @@ def mark_variants(content, count, schedule, data_records):
                        (0x7FFF, "32767"), (0x8000, "negative"), (0xFFFF, "65535"),
                        (count | 0x0100, "a high bit flipped"), (data_records + 5, "more than the data file holds")):
         expect = "message" if value not in (count, 0, count - 1) else "either"
-        out.append(put(content, 0, word(value), f"count {why} ({value})", expect, "huge" if value > limit else "flip"))
+        variant = put(content, 0, word(value), f"count {why} ({value})", expect, "huge" if value > limit else "flip")
+        # One less, with every other entry in place, is what a delete of the
+        # last item in the order leaves after its first write: the loader
+        # finishes it, by design.
+        variant.keeps_items = value != count - 1
+        out.append(variant)
     positions = sorted({0, count // 2, count - 1})
     if schedule:
         fields = [(0, 0, "year 0"), (0, 200, "year 200"), (0, 0xFF, "year FFh"), (1, 0, "month 0"),
@@ -472,7 +501,23 @@ def item_count(base, target):
         return struct.unpack("<H", f.read(2))[0]
 
 
+def scratch_variants():
+    # A file left there is written over; anything else makes the write fail
+    # with its message, and the file it would replace stays as it was.
+    return [Variant("left by a killed run", "append", b"half written \x1a" * 40, "either"),
+            Variant("left empty", "zero", b"", "either")]
+
+
 def variants_for(target, base):
+    if target.kind == "scratch":
+        special = [v for v in special_variants(target.name)
+                   if modes_hold() or v.kind not in ("unreadable", "readonly")]
+        # Whatever is there but a directory is a leftover the program may
+        # delete (its mode does not stop that) and write anew.
+        for v in special:
+            if v.kind != "directory":
+                v.expect = "either"
+        return scratch_variants() + special
     content = open(os.path.join(base, target.name), "rb").read()
     if target.kind in ("data", "schdata"):
         found = data_variants(content, item_count(base, target), target.area == "secret")
@@ -500,12 +545,12 @@ def variants_for(target, base):
     return unique
 
 
-def short_selection(variants):
-    """One variant of each kind, and the first of each flip: the suite's run."""
-    chosen, kinds = [], set()
+def short_selection(variants, per_kind=3):
+    """The first few variants of each kind: the suite's run."""
+    chosen, kinds = [], {}
     for variant in variants:
-        if variant.kind not in kinds:
-            kinds.add(variant.kind)
+        kinds[variant.kind] = kinds.get(variant.kind, 0) + 1
+        if kinds[variant.kind] <= per_kind:
             chosen.append(variant)
     return chosen
 
@@ -626,8 +671,35 @@ def snapshot(data):
 
 
 def messages_in(run, program):
-    texts = INSTALLER_TEXTS if program == "pqdinst" else BOX_TEXTS + FATAL_TEXTS
-    return sorted({t for t in texts if t in run.output})
+    if program == "pqdinst":
+        return sorted({t for t in INSTALLER_TEXTS if t in run.output})
+    found = {t for t in BOX_TEXTS if t in run.output}
+    # A console text is not the start of a box's longer one.
+    found |= {t for t in FATAL_TEXTS if re.search(re.escape(t) + "(?!!)", run.output)}
+    return sorted(found)
+
+
+def watched(script):
+    """The script with the screen printed before every Esc: only Esc closes a
+    message box, so each box that showed is on one of the screens."""
+    lines = []
+    for line in script.split("\n"):
+        words = line.split()
+        if words[:1] != ["key"] or "Esc" not in words:
+            lines.append(line)
+            continue
+        pending = []
+        for key in words[1:]:
+            if key == "Esc":
+                if pending:
+                    lines.append("key " + " ".join(pending))
+                    pending = []
+                lines += ["text", "key Esc"]
+            else:
+                pending.append(key)
+        if pending:
+            lines.append("key " + " ".join(pending))
+    return "\n".join(lines)
 
 
 def run_sessions(tools, work, data, sessions):
@@ -640,7 +712,8 @@ def run_sessions(tools, work, data, sessions):
             allowed = (0, 1)
             fatal = INSTALLER_TEXTS
         else:
-            run = harness.run_pqdtool(tools, work, data, session.script + "\n", wrapper=wrapper(), timeout=120)
+            run = harness.run_pqdtool(tools, work, data, watched(session.script) + "\n", wrapper=wrapper(),
+                                      timeout=120)
             allowed = (0, 1)
             fatal = FATAL_TEXTS
         where = f"session {number} ({session.program})"
@@ -671,14 +744,15 @@ def item_texts(dump, label):
     return texts
 
 
-def one_variant(tools, root, base, base_dump, target, variant, index):
-    work = os.path.join(root, f"{target.name}-{index}")
+def one_variant(tools, root, bases, target, variant, index):
+    base, base_dump = bases[target.data_set]
+    work = os.path.join(root, f"{target.key.replace(' ', '-')}-{index}")
     data = os.path.join(work, "data")
     shutil.rmtree(work, ignore_errors=True)
     shutil.copytree(base, data, symlinks=True)
     before = snapshot(data)
     path = os.path.join(data, target.name)
-    apply_variant.original = before[target.name]
+    apply_variant.original = before.get(target.name, b"")
     apply_variant(path, variant)
     damaged = snapshot(data).get(target.name)
     sessions = target.sessions()
@@ -695,8 +769,11 @@ def one_variant(tools, root, base, base_dump, target, variant, index):
             if after.get(name) != content:
                 problems.append(f"{name} changed" if name in after else f"{name} is gone")
         for name in after:
-            if name not in before and name != target.name and (name in SCRATCH or "." in name):
+            if name not in before and name != target.name and (name in SCRATCH or name.startswith("@@@@")):
                 problems.append(f"{name} left behind")
+        written = target.writable[-1] if target.name.endswith("$TM") else target.writable[0]
+        if target.kind == "scratch" and not messages and after.get(written) == before.get(written):
+            problems.append(f"{written} not written, and no message")
         before[target.name] = damaged
         problems += check_items(tools, data, target, variant, before, damaged, messages, sessions, base_dump)
     if problems:
@@ -704,7 +781,7 @@ def one_variant(tools, root, base, base_dump, target, variant, index):
             f.write("\n".join(problems) + "\n")
     else:
         shutil.rmtree(work, ignore_errors=True)
-    return target.name, variant, problems, messages
+    return target.key, variant, problems, messages
 
 
 def pair_files(label):
@@ -778,21 +855,54 @@ def build_base(tools, root):
     return base, dump
 
 
-def control(tools, root, base, base_dump, chosen):
+BIG_TEL, BIG_SCH = 2100, 400  # fronts of 4202 and 4802 bytes
+
+
+def build_big_base(tools, root):
+    """A directory of 2100 items and a schedule of 400, stored by pqdutil's
+    import as typed items are: the same names as in the small set, so the
+    sessions find theirs."""
+    base = os.path.join(root, "big")
+    os.makedirs(base)
+    pqdutil = os.path.join(tools.build, "pqdutil")
+    telephone = os.path.join(root, "big.csv")
+    with open(telephone, "w") as f:
+        f.write("".join(f"{item_token('open', 'TEL', i)},{5550000 + i}\n" for i in range(BIG_TEL)))
+    schedule = os.path.join(root, "big-schedule.csv")
+    with open(schedule, "w") as f:
+        f.write("DATE,START,END,ALARM,TEXT,MARK\n")
+        for i in range(BIG_SCH):
+            day = SCHEDULE_DAYS[i % len(SCHEDULE_DAYS)] if i < 24 else \
+                stories.datetime.date(2027, 2, 1) + stories.datetime.timedelta(days=i)
+            times = "09:00,10:00," if i % 3 == 0 else ",,"
+            f.write(f"{day.isoformat()},{times},{item_token('open', 'SCH', i)},{'*' if i % 7 == 0 else ''}\n")
+    for mode, source in (("telephone", telephone), ("schedule", schedule)):
+        result = subprocess.run([pqdutil, "--data", base, "import", mode, source, "--format", "csv"],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            raise SystemExit(f"the big data set could not be made: {result.stderr}")
+    dump = harness.check_directory(tools, base)
+    counts = {label: sum(dump.items.get(label, {}).values()) for label in ("TEL", "SCH")}
+    if dump.broken() or dump.notes or counts != {"TEL": BIG_TEL, "SCH": BIG_SCH}:
+        raise SystemExit(f"the big data set does not load cleanly: {dump.notes} {counts}")
+    return base, dump
+
+
+def control(tools, root, bases, chosen):
     """The sessions on the undamaged files: silent, and nothing else changed."""
     failures = []
     for target in chosen:
-        _, _, problems, messages = one_variant(tools, root, base, base_dump, target,
+        _, _, problems, messages = one_variant(tools, root, bases, target,
                                                Variant("undamaged", "none", None, "silent"), "control")
         if problems:
-            failures.append(f"{target.name} undamaged: {'; '.join(problems)}")
+            failures.append(f"{target.key} undamaged: {'; '.join(problems)}")
     return failures
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
-    parser.add_argument("--short", action="store_true", help="one variant of each kind per file")
+    parser.add_argument("--short", action="store_true", help="the first three variants of each kind per file")
     parser.add_argument("--files", default="", help="comma-separated file names (default: all)")
     parser.add_argument("--jobs", type=int, default=max(1, min(6, (os.cpu_count() or 2) // 3)))
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
@@ -806,30 +916,30 @@ def main():
     root = tempfile.mkdtemp(prefix="pqd-damage-")
     os.chmod(root, 0o755)
     started = time.monotonic()
-    base, base_dump = build_base(tools, root)
+    bases = {"small": build_base(tools, root), "big": build_big_base(tools, root)}
     chosen = [t for t in targets() if not args.files or t.name in args.files.split(",")]
     plan = []
     for target in chosen:
-        variants = variants_for(target, base)
+        variants = variants_for(target, bases[target.data_set][0])
         if args.short:
             variants = short_selection(variants)
         plan += [(target, v, i) for i, v in enumerate(variants)]
     if args.list:
         for target, variant, _ in plan:
-            print(f"{target.name:14} {variant.kind:10} {variant.expect:8} {variant.name}")
+            print(f"{target.key:18} {variant.kind:10} {variant.expect:8} {variant.name}")
         return 0
-    failures = control(tools, root, base, base_dump, chosen)
+    failures = control(tools, root, bases, chosen)
     outcomes = []
-    table = {t.name: {"variants": 0, "failures": 0, "message": 0, "silent": 0, "kinds": {}} for t in chosen}
+    table = {t.key: {"variants": 0, "failures": 0, "message": 0, "silent": 0, "kinds": {}} for t in chosen}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(one_variant, tools, root, base, base_dump, t, v, i) for t, v, i in plan]
+        futures = [pool.submit(one_variant, tools, root, bases, t, v, i) for t, v, i in plan]
         for future in concurrent.futures.as_completed(futures):
             name, variant, problems, messages = future.result()
             row = table[name]
             row["variants"] += 1
             row["kinds"][variant.kind] = row["kinds"].get(variant.kind, 0) + 1
             row["message" if messages else "silent"] += 1
-            outcomes.append(f"{name:14} {variant.kind:10} {variant.expect:8} {variant.name}: "
+            outcomes.append(f"{name:18} {variant.kind:10} {variant.expect:8} {variant.name}: "
                             f"{', '.join(messages) or 'silent'}{' FAILED' if problems else ''}")
             if problems:
                 row["failures"] += 1
@@ -840,14 +950,14 @@ def main():
     print(f"damaged files ({'short' if args.short else 'full'} run, {time.monotonic() - started:.0f} s)")
     if not modes_hold():
         print("root, and the programs out of nobody's reach: files of mode 000 and 444 not tried")
-    print(f"{'file':14} {'variants':>8} {'message':>8} {'silent':>7} {'failures':>9}  kinds")
+    print(f"{'file':18} {'variants':>8} {'message':>8} {'silent':>7} {'failures':>9}  kinds")
     total = [0, 0]
     for name, row in table.items():
         kinds = " ".join(f"{k} {n}" for k, n in sorted(row["kinds"].items()))
-        print(f"{name:14} {row['variants']:8d} {row['message']:8d} {row['silent']:7d} {row['failures']:9d}  {kinds}")
+        print(f"{name:18} {row['variants']:8d} {row['message']:8d} {row['silent']:7d} {row['failures']:9d}  {kinds}")
         total[0] += row["variants"]
         total[1] += row["failures"]
-    print(f"{'all':14} {total[0]:8d} {'':8} {'':7} {total[1]:9d}")
+    print(f"{'all':18} {total[0]:8d} {'':8} {'':7} {total[1]:9d}")
     for failure in sorted(failures):
         print("FAIL " + failure)
     if failures or args.keep:
