@@ -11,14 +11,6 @@ namespace {
 
 constexpr size_t kFoldWidth = 75;
 
-std::string upper(const std::string &text) {
-  std::string out = text;
-  for (char &c : out) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -95,7 +87,7 @@ ContentLine parseLine(const std::string &logical, int lineNumber) {
     const size_t equals = written.find('=');
     if (equals == std::string::npos) {
       // vCard 2.1 lets a TYPE, an ENCODING or a CHARSET stand alone.
-      const std::string bare = upper(written);
+      const std::string bare = upperAscii(written);
       if (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT") {
         parameter.name = "ENCODING";
       } else {
@@ -103,7 +95,7 @@ ContentLine parseLine(const std::string &logical, int lineNumber) {
       }
       parameter.values.push_back(written);
     } else {
-      parameter.name = upper(written.substr(0, equals));
+      parameter.name = upperAscii(written.substr(0, equals));
       for (const std::string &value : splitOutsideQuotes(written.substr(equals + 1), ',')) {
         parameter.values.push_back(unquote(value));
       }
@@ -117,7 +109,7 @@ bool isQuotedPrintable(const std::string &logical) {
   // Looked at before the line is parsed, to know whether soft line breaks
   // continue it.
   const size_t colon = logical.find(':');
-  const std::string head = upper(logical.substr(0, colon));
+  const std::string head = upperAscii(logical.substr(0, colon));
   return head.find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
@@ -226,6 +218,14 @@ std::vector<UnfoldedLine> unfoldContentLines(const std::string &input) {
   return lines;
 }
 
+std::string upperAscii(const std::string &text) {
+  std::string out = text;
+  for (char &c : out) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
 bool splitContentLine(const std::string &logical, ContentLineParts *parts) {
   // The name and parameters end at the first colon outside quotes.
   size_t colon = std::string::npos;
@@ -250,7 +250,7 @@ bool splitContentLine(const std::string &logical, ContentLineParts *parts) {
     parts->group = name.substr(0, dot);
     name = name.substr(dot + 1);
   }
-  parts->name = upper(name);
+  parts->name = upperAscii(name);
   parts->parameters.assign(std::make_move_iterator(cut.begin() + 1), std::make_move_iterator(cut.end()));
   return true;
 }
@@ -262,7 +262,7 @@ std::vector<ContentLine> readContentLines(const std::string &input) {
     std::string charset;
     for (const ContentParameter &parameter : line.parameters) {
       for (const std::string &value : parameter.values) {
-        const std::string v = upper(value);
+        const std::string v = upperAscii(value);
         if (parameter.name == "ENCODING" && v == "QUOTED-PRINTABLE") {
           line.value = decodeQuotedPrintable(line.value);
         } else if (parameter.name == "ENCODING" && (v == "BASE64" || v == "B")) {
@@ -274,7 +274,7 @@ std::vector<ContentLine> readContentLines(const std::string &input) {
     }
     if (!line.binary) {
       std::string utf8;
-      if (!charset.empty() && upper(charset) != "UTF-8" && convertToUtf8(line.value, charset, &utf8)) {
+      if (!charset.empty() && upperAscii(charset) != "UTF-8" && convertToUtf8(line.value, charset, &utf8)) {
         line.value = utf8;
       } else if (!isValidUtf8(line.value)) {
         // Old phones wrote their own code page without saying so.
@@ -294,14 +294,14 @@ std::vector<std::string> parameterValues(const ContentLine &line, const std::str
     if (parameter.name == name) {
       for (const std::string &value : parameter.values) {
         if (name != "TYPE") {
-          values.push_back(upper(value));
+          values.push_back(upperAscii(value));
           continue;
         }
         // TYPE="work,voice" is written for TYPE=work,voice often enough.
         size_t at = 0;
         while (at <= value.size()) {
           const size_t comma = std::min(value.find(',', at), value.size());
-          values.push_back(upper(value.substr(at, comma - at)));
+          values.push_back(upperAscii(value.substr(at, comma - at)));
           at = comma + 1;
         }
       }

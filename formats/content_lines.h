@@ -44,6 +44,9 @@ struct ContentLineParts {
   std::string value;                    // as written
 };
 bool splitContentLine(const std::string &logical, ContentLineParts *parts);
+// Names, parameters and their keywords compare without regard to case:
+// ASCII letters in upper case, every other byte as it is.
+std::string upperAscii(const std::string &text);
 
 struct ContentParameter {
   std::string name;                 // upper case; TYPE for a bare 2.1 parameter

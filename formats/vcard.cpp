@@ -57,14 +57,6 @@ const TitleProperty kTitleProperties[] = {
     {"JOB", "TITLE", "", kTelAny, false},          {"ROLE", "ROLE", "", kTelAny, false},
 };
 
-std::string upperAscii(const std::string &text) {
-  std::string out = text;
-  for (char &c : out) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
-
 // "E-Mail", "e mail" and "EMAIL" are one title.
 std::string titleKey(const std::string &utf8) {
   std::string key;

@@ -22,18 +22,27 @@ std::string directoryOf(const std::string &path) {
 
 }  // namespace
 
-bool flushDirectory(const std::string &directory, std::string *problem) {
+namespace {
+
+// fsync or syncfs on a folder; `failure` says what could not be done.
+bool flushThrough(const std::string &directory, int (*flush)(int), const char *failure, std::string *problem) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     *problem = errorText("cannot open the folder", directory);
     return false;
   }
-  bool ok = ::fsync(fd) == 0;
+  bool ok = flush(fd) == 0;
   if (!ok) {
-    *problem = errorText("cannot flush the folder", directory);
+    *problem = errorText(failure, directory);
   }
   ::close(fd);
   return ok;
+}
+
+}  // namespace
+
+bool flushDirectory(const std::string &directory, std::string *problem) {
+  return flushThrough(directory, ::fsync, "cannot flush the folder", problem);
 }
 
 namespace {
@@ -111,17 +120,7 @@ bool writeFileUnflushed(const std::string &path, const std::string &bytes, std::
 }
 
 bool flushFileSystemOf(const std::string &directory, std::string *problem) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    *problem = errorText("cannot open the folder", directory);
-    return false;
-  }
-  bool ok = ::syncfs(fd) == 0;
-  if (!ok) {
-    *problem = errorText("cannot flush the files of", directory);
-  }
-  ::close(fd);
-  return ok;
+  return flushThrough(directory, ::syncfs, "cannot flush the files of", problem);
 }
 
 bool renameFile(const std::string &from, const std::string &to, std::string *problem) {

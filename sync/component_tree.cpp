@@ -1,19 +1,11 @@
 #include "sync/component_tree.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "formats/content_lines.h"
 
 namespace pqdsync {
 namespace {
-
-std::string upper(std::string text) {
-  for (char &c : text) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return text;
-}
 
 // The sync's view of a content line: the parameters in one canonical form,
 // so that the same property written by another program compares equal.
@@ -26,7 +18,7 @@ bool fillKeptLine(const std::string &unfolded, KeptLine *line) {
   std::vector<std::string> params;
   for (std::string &param : parts.parameters) {
     param.erase(std::remove(param.begin(), param.end(), '"'), param.end());
-    params.push_back(upper(param));
+    params.push_back(upperAscii(param));
   }
   std::sort(params.begin(), params.end());
   line->params.clear();
@@ -68,7 +60,7 @@ bool parseComponents(const std::string &text, std::vector<std::unique_ptr<Compon
     line.raw = l.raw;
     if (line.name == "BEGIN") {
       auto component = std::make_unique<Component>();
-      component->name = upper(line.value);
+      component->name = upperAscii(line.value);
       component->begin = l.raw;
       Component *raw = component.get();
       if (open.empty()) {
@@ -80,7 +72,7 @@ bool parseComponents(const std::string &text, std::vector<std::unique_ptr<Compon
       }
       open.push_back(raw);
     } else if (line.name == "END") {
-      if (open.empty() || open.back()->name != upper(line.value)) {
+      if (open.empty() || open.back()->name != upperAscii(line.value)) {
         *problem = "END:" + line.value + " without its BEGIN";
         return false;
       }

@@ -181,23 +181,35 @@ int checkArea(bool secret, bool repair, const std::string &directory, std::strin
 }
 
 int runCheck(const UtilOptions &options) {
-  const std::string directory = resolveDataDirectory(options);
-  if (directory.empty()) {
-    return kExitFailed;
-  }
   DataLock lock;
-  if (checkOptions.repair) {
-    if (int held = lock.acquireForWriting(directory); held != kExitOk) {
-      return held;
-    }
-  }
-  if (int started = startDataLayer(directory); started != kExitOk) {
+  std::string directory;
+  if (int started = startWriting(options, checkOptions.repair, &lock, &directory); started != kExitOk) {
     return started;
   }
   std::string lines;
   int problems = 0;
   int unrepaired = 0;
   std::set<int> found;
+  // The open area, then the secret one when asked, on the files the data
+  // layer is on.
+  auto checkAreas = [&](bool repair) -> int {
+    lines.clear();
+    problems = 0;
+    unrepaired = 0;
+    if (checkArea(false, repair, directory, &lines, &problems, &unrepaired, &found) != 0) {
+      return kExitFailed;
+    }
+    if (options.secret) {
+      if (int opened = openSecretForUtil(options); opened != kExitOk) {
+        return opened;
+      }
+      if (checkArea(true, repair, directory, &lines, &problems, &unrepaired, &found) != 0) {
+        return kExitFailed;
+      }
+      setSecretSwitch(0);
+    }
+    return kExitOk;
+  };
   {
     // The first pass loads a private copy: what it finds is what a load
     // would mend, and the user's files stay as they are.
@@ -205,35 +217,15 @@ int runCheck(const UtilOptions &options) {
     if (int taken = snapshot.take(directory); taken != kExitOk) {
       return taken;
     }
-    if (checkArea(false, false, directory, &lines, &problems, &unrepaired, &found) != 0) {
-      return kExitFailed;
-    }
-    if (options.secret) {
-      if (int opened = openSecretForUtil(options); opened != kExitOk) {
-        return opened;
-      }
-      if (checkArea(true, false, directory, &lines, &problems, &unrepaired, &found) != 0) {
-        return kExitFailed;
-      }
-      setSecretSwitch(0);
+    if (int checked = checkAreas(false); checked != kExitOk) {
+      return checked;
     }
   }
   if (checkOptions.repair && problems > 0) {
     // The same loads on the files themselves make the same repairs.
     dosSetDataDirectory(directory.c_str());
-    lines.clear();
-    problems = 0;
-    unrepaired = 0;
-    if (checkArea(false, true, directory, &lines, &problems, &unrepaired, &found) != 0) {
-      return kExitFailed;
-    }
-    if (options.secret) {
-      if (int opened = openSecretForUtil(options); opened != kExitOk) {
-        return opened;
-      }
-      if (checkArea(true, true, directory, &lines, &problems, &unrepaired, &found) != 0) {
-        return kExitFailed;
-      }
+    if (int checked = checkAreas(true); checked != kExitOk) {
+      return checked;
     }
   }
   std::fputs(lines.c_str(), stdout);

@@ -41,12 +41,9 @@ ExportOptions exportOptions;
 
 int runExport(const UtilOptions &options) {
   const ExportOptions &o = exportOptions;
-  const int mode = modeByName(o.mode);
-  if (mode == 0) {
-    return utilFail(kExitUsage, "export: unknown mode '%s'; the modes are %s", o.mode.c_str(), modeNameList());
-  }
-  if (mode == kModeCalendar && options.secret) {
-    return utilFail(kExitUsage, "export: the secret area has no calendar");
+  int mode = 0;
+  if (int refused = modeToTransfer("export", o.mode, options, &mode); refused != kExitOk) {
+    return refused;
   }
   DataSnapshot snapshot;
   std::string directory;

@@ -56,30 +56,18 @@ const char *codePageOf(int characterCode) {
 
 int runImport(const UtilOptions &options) {
   const ImportOptions &o = importOptions;
-  const int mode = modeByName(o.mode);
-  if (mode == 0) {
-    return utilFail(kExitUsage, "import: unknown mode '%s'; the modes are %s", o.mode.c_str(), modeNameList());
+  int mode = 0;
+  if (int refused = modeToTransfer("import", o.mode, options, &mode); refused != kExitOk) {
+    return refused;
   }
-  if (mode == kModeCalendar && options.secret) {
-    return utilFail(kExitUsage, "import: the secret area has no calendar");
-  }
-  const std::string directory = resolveDataDirectory(options);
-  if (directory.empty()) {
-    return kExitFailed;
-  }
+  // A dry run stores into a copy of the files and needs no lock.
   DataLock lock;
-  if (!o.dryRun) {
-    if (int held = lock.acquireForWriting(directory); held != kExitOk) {
-      return held;
-    }
-  }
-  if (int started = startDataLayer(directory); started != kExitOk) {
+  std::string directory;
+  if (int started = startWriting(options, !o.dryRun, &lock, &directory); started != kExitOk) {
     return started;
   }
-  if (options.secret) {
-    if (int opened = openSecretForUtil(options); opened != kExitOk) {
-      return opened;
-    }
+  if (int opened = openSecretIfAsked(options); opened != kExitOk) {
+    return opened;
   }
   ImportRequest request;
   request.mode = mode;

@@ -103,10 +103,8 @@ int runReceiveCommand(const UtilOptions &options) {
   if (int started = startDataLayer(directory); started != kExitOk) {
     return started;
   }
-  if (options.secret) {
-    if (int opened = openSecretForUtil(options); opened != kExitOk) {
-      return opened;
-    }
+  if (int opened = openSecretIfAsked(options); opened != kExitOk) {
+    return opened;
   }
   dosSetDataDirectory(target.c_str());
   if (options.secret) {

@@ -62,17 +62,9 @@ int runSyncCommand(const UtilOptions &options) {
   if (options.secret) {
     return utilFail(kExitUsage, "sync: the secret area is never synced, its items would leave it in the clear");
   }
-  const std::string directory = resolveDataDirectory(options);
-  if (directory.empty()) {
-    return kExitFailed;
-  }
   DataLock lock;
-  if (!sync.dryRun) {
-    if (int held = lock.acquireForWriting(directory); held != kExitOk) {
-      return held;
-    }
-  }
-  if (int started = startDataLayer(directory); started != kExitOk) {
+  std::string directory;
+  if (int started = startWriting(options, !sync.dryRun, &lock, &directory); started != kExitOk) {
     return started;
   }
   // A dry run reads a private copy, so that not even the store's mending of

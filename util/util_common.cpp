@@ -280,6 +280,19 @@ int DataLock::acquireForWriting(const std::string &directory) {
   return kExitOk;
 }
 
+int startWriting(const UtilOptions &options, bool writes, DataLock *lock, std::string *directory) {
+  *directory = resolveDataDirectory(options);
+  if (directory->empty()) {
+    return kExitFailed;
+  }
+  if (writes) {
+    if (int held = lock->acquireForWriting(*directory); held != kExitOk) {
+      return held;
+    }
+  }
+  return startDataLayer(*directory);
+}
+
 int startReading(const UtilOptions &options, DataSnapshot *snapshot, std::string *directory) {
   *directory = resolveDataDirectory(options);
   if (directory->empty()) {
@@ -291,8 +304,10 @@ int startReading(const UtilOptions &options, DataSnapshot *snapshot, std::string
   if (int taken = snapshot->take(*directory); taken != kExitOk) {
     return taken;
   }
-  return options.secret ? openSecretForUtil(options) : kExitOk;
+  return openSecretIfAsked(options);
 }
+
+int openSecretIfAsked(const UtilOptions &options) { return options.secret ? openSecretForUtil(options) : kExitOk; }
 
 // --- The secret area ----------------------------------------------------------------
 
@@ -421,6 +436,17 @@ int modeByName(const std::string &name) {
     }
   }
   return 0;
+}
+
+int modeToTransfer(const char *verb, const std::string &name, const UtilOptions &options, int *mode) {
+  *mode = modeByName(name);
+  if (*mode == 0) {
+    return utilFail(kExitUsage, "%s: unknown mode '%s'; the modes are %s", verb, name.c_str(), modeNameList());
+  }
+  if (*mode == kModeCalendar && options.secret) {
+    return utilFail(kExitUsage, "%s: the secret area has no calendar", verb);
+  }
+  return kExitOk;
 }
 
 const char *modeName(int mode) {

@@ -92,6 +92,12 @@ class DataLock {
   bool held_ = false;
 };
 
+// What a writing command does first: the data directory resolved, its run
+// lock taken (unless `writes` is false, as for a dry run, which works on a
+// copy) and the data layer started.  *directory gets the data directory.
+// kExitOk or a failure (written).
+int startWriting(const UtilOptions &options, bool writes, DataLock *lock, std::string *directory);
+
 // What every reading command does first: the data directory resolved, the
 // data layer started, a snapshot taken and the data layer moved onto it,
 // the secret area opened when asked.  *directory gets the data directory.
@@ -105,11 +111,16 @@ int startReading(const UtilOptions &options, DataSnapshot *snapshot, std::string
 // PQD@SYS and opens the secret area for the store.  Asked once: a second
 // call opens the area again with what the first found.  kExitOk or a failure.
 int openSecretForUtil(const UtilOptions &options);
+// The same when --secret or --password-file was given; kExitOk otherwise.
+int openSecretIfAsked(const UtilOptions &options);
 
 // --- Modes and text ---------------------------------------------------------------
 
 // "telephone", "card", "memo", "schedule", "calendar": the ModeId, or 0.
 int modeByName(const std::string &name);
+// The mode an export or import names, refused (written, kExitUsage) when
+// there is none of that name or it is the calendar of the secret area.
+int modeToTransfer(const char *verb, const std::string &name, const UtilOptions &options, int *mode);
 const char *modeName(int mode);
 // The names for a usage text: "telephone, card, memo, schedule, calendar".
 const char *modeNameList();
