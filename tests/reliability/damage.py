@@ -129,8 +129,8 @@ class Session:
 
 
 class Tokens:
-    def __init__(self):
-        self.next = 0
+    def __init__(self, start=0):
+        self.next = start
 
     def take(self):
         self.next += 1
@@ -184,6 +184,46 @@ def calendar_session(highlight):
     return Session("pqdtool", "\n".join(lines + LEAVE))
 
 
+def card_change_session(area, label, tokens):
+    count = ITEM_COUNTS[(area, label)]
+    lines = enter(area, stories.CARD_MODES[label][0]) + ["text"]
+    edit_token, copy_token = tokens.take(), tokens.take()
+    for i, operation in ((1 % count, "edit"), (2 % count, "delete"), (3 % count, "copy")):
+        token = item_token(area, label, i)
+        lines += stories.find_card(token).strip().split("\n") + ["text", "key F1"]
+        lines += stories.find_card(token).strip().split("\n") + ["key F2 F6"]
+        if operation == "edit":
+            lines += ['type "4"', "key BS BS BS BS BS BS BS", f"type {stories.quoted(edit_token)}", "key F7 F4"]
+        elif operation == "delete":
+            lines += ['type "5"', "text", 'type "y"']
+        else:
+            lines += ['type "6"', "key BS BS BS BS BS BS BS", f"type {stories.quoted(copy_token)}", "key F4"]
+        lines += ["text", "key F2 Esc", "text"]
+    lines += ['type "1"', "key F7", "text", "key F1", "key Down PgDn"]
+    lines += ["key F2 F6", 'type "0"', "text", 'type "y"', "text", "key F2 Esc", "text"]
+    return Session("pqdtool", "\n".join(lines + LEAVE))
+
+
+def schedule_change_session(area, tokens):
+    lines = enter(area, "F4") + ["text"]
+    for i, operation in ((3, "delete"), (4, "date change")):
+        day = SCHEDULE_DAYS[i]
+        lines += ["key F5"] + stories.date_entry(day).strip().split("\n") + ["text", "key F2 F6"]
+        if operation == "delete":
+            lines += ['type "5y"', "text", "key F2"]
+        else:
+            lines += ['type "8"'] + stories.date_entry(SCHEDULE_DAYS[11]).strip().split("\n") + ["key F4", "key F2"]
+        lines += ["text"]
+    return Session("pqdtool", "\n".join(lines + LEAVE))
+
+
+def calendar_clear_session():
+    day = stories.datetime.date(2026, 12, 17)
+    lines = ["key F5", "key F2"] + stories.select_day(day).strip().split("\n")
+    lines += ["key F6", 'type "5"', "text", 'type "y"', "text", "key F2"]
+    return Session("pqdtool", "\n".join(lines + LEAVE))
+
+
 def installer_session():
     return Session("pqdinst", "\x1b")
 
@@ -200,6 +240,16 @@ class Target:
     @property
     def key(self):
         return self.name if self.data_set == "small" else f"{self.name} big"
+
+    def later_sessions(self):
+        tokens = Tokens(100)
+        if self.kind in ("data", "mark"):
+            return [card_change_session(self.area, self.label, tokens)]
+        if self.kind in ("schdata", "schmark"):
+            return [schedule_change_session(self.area, tokens)]
+        if self.kind == "cal":
+            return [calendar_clear_session()]
+        return []
 
     def sessions(self):
         tokens = Tokens()
@@ -325,6 +375,11 @@ def data_variants(content, count, secret):
                    (base + 2, b"\x8e\x8e\x8f\x8f", "separators and line breaks in the %s item")]
         if not secret:
             changes.append((base, b"\x8e" * (RECORD - 1) + b"\xff", "the %s item all separators"))
+        # No text end anywhere in the record: every reader of a text must
+        # stop at the record's end.
+        changes += [(base, b"A" * RECORD, "the %s item 384 letters, no text end"),
+                    (base, b"\x8f" * RECORD, "the %s item 384 line breaks, no text end"),
+                    (base, (b"W" * 40 + b"\x8e") * 9 + b"W" * 15, "the %s item nine long fields, no text end")]
         for offset, data, why in changes:
             variant = put(content, offset, data, why % where)
             variant.keeps_items = False
@@ -397,6 +452,11 @@ def mark_variants(content, count, schedule, data_records):
         out.append(Variant("first and last key swapped: out of order", "flip", bytes(swapped)))
         out.append(put(content, 2, b"\x02\x02\x1e", "key 0 on 30 February 1902"))
     else:
+        # Out of order: the first entry and the last swapped.
+        swapped = bytearray(content)
+        last = 2 + 2 * (count - 1)
+        swapped[2:4], swapped[last:last + 2] = content[last:last + 2], content[2:4]
+        out.append(Variant("first and last entry swapped: out of order", "flip", bytes(swapped)))
         for p in positions:
             at = 2 + 2 * p
             w = struct.unpack_from("<H", content, at)[0]
@@ -702,10 +762,10 @@ def watched(script):
     return "\n".join(lines)
 
 
-def run_sessions(tools, work, data, sessions):
+def run_sessions(tools, work, data, sessions, first=1):
     """Every session in turn on the data: the problems, the messages."""
     problems, messages = [], set()
-    for number, session in enumerate(sessions, 1):
+    for number, session in enumerate(sessions, first):
         give_away(work)
         if session.program == "pqdinst":
             run = run_installer(tools, work, data, session.script)
@@ -776,12 +836,37 @@ def one_variant(tools, root, bases, target, variant, index):
             problems.append(f"{written} not written, and no message")
         before[target.name] = damaged
         problems += check_items(tools, data, target, variant, before, damaged, messages, sessions, base_dump)
+    if not problems and target.later_sessions():
+        # Then what changes the damaged data set in place: edits, deletes,
+        # copies, the unmarked delete and its compaction, the month clear.
+        later, _ = run_sessions(tools, work, data, target.later_sessions(), first=len(sessions) + 1)
+        problems += later
+        if not later:
+            after = snapshot(data)
+            problems += [f"{name} changed by the later sessions" for name, content in before.items()
+                         if name not in target.writable and name != target.name and after.get(name) != content]
+            dump = check_without_obstacle(tools, data, target.name)
+            problems += [f"after the later sessions: {note}" for note in dump.notes if note.startswith("BROKEN")
+                         and not all(after.get(n) == before.get(n) for n in pair_files(note.split()[1]))]
     if problems:
         with open(os.path.join(work, "problems.txt"), "w") as f:
             f.write("\n".join(problems) + "\n")
     else:
         shutil.rmtree(work, ignore_errors=True)
     return target.key, variant, problems, messages
+
+
+def check_without_obstacle(tools, data, name):
+    """pqdcheck on a copy, without what is no file in the file's place (a
+    FIFO would hold the copy and the check) and with the modes put back."""
+    path = os.path.join(data, name)
+    with tempfile.TemporaryDirectory(prefix="pqd-damage-check-") as scratch:
+        copy = os.path.join(scratch, "data")
+        special = os.path.islink(path) or (os.path.lexists(path) and not os.path.isfile(path))
+        shutil.copytree(data, copy, symlinks=True, ignore=lambda d, names: [name] if special else [])
+        if os.path.isfile(os.path.join(copy, name)):
+            os.chmod(os.path.join(copy, name), 0o644)
+        return harness.check_directory(tools, copy)
 
 
 def pair_files(label):
@@ -791,16 +876,7 @@ def pair_files(label):
 
 def check_items(tools, data, target, variant, before, damaged, messages, sessions, base_dump):
     """What the files hold afterwards: sound pairs, no item lost."""
-    path = os.path.join(data, target.name)
-    if variant.content is None and not os.path.isfile(path) or os.path.islink(path):
-        # The thing in the file's place is no file: check without it.
-        if os.path.isdir(path) and not os.path.islink(path):
-            shutil.rmtree(path)
-        elif os.path.lexists(path):
-            os.unlink(path)
-    elif variant.kind in ("unreadable", "readonly"):
-        os.chmod(path, 0o644)
-    dump = harness.check_directory(tools, data)
+    dump = check_without_obstacle(tools, data, target.name)
     problems = []
     label = ("SEC." if target.area == "secret" else "") + target.label
     now = snapshot(data)
