@@ -192,7 +192,7 @@ const char *lastComponent(const char *path) {
 // Reads the whole file once to see whether it is UTF-8, then goes back to its
 // start.  0, or -1 for a read error.
 int checkFileIsUtf8(int handle, bool *utf8) {
-  static uint8_t piece[4096];
+  static uint8_t piece[kTextReadSize];
   Utf8FileCheck check;
   for (;;) {
     uint16_t got = 0;

@@ -22,6 +22,8 @@ struct ImportOrder {
   uint8_t prefix[kCardItemLimit][kPrefix] = {};
   bool sorted = true;
   std::vector<OrderedItem> ordered;  // display order; empty unless sorted
+  CollationKey batchKeys[kAppendBatchRecords];  // of the batch placed last, by line
+  int batchKeyCount = 0;
 };
 ImportOrder order;
 
@@ -156,8 +158,10 @@ int importBatchPositions(const uint8_t (*records)[kItemSize], int count, int16_t
   };
   static NewItem byText[kAppendBatchRecords];
   for (int i = 0; i < count; ++i) {
-    byText[i] = {collationKey(records[i]), i};
+    order.batchKeys[i] = collationKey(records[i]);
+    byText[i] = {order.batchKeys[i], i};
   }
+  order.batchKeyCount = count;
   // Among equal texts the earlier line goes first, as it was stored first.
   std::stable_sort(byText, byText + count, [&](const NewItem &a, const NewItem &b) {
     const int byKeys = compareCollationKeys(a.key, b.key);
@@ -201,6 +205,7 @@ void noteImportedBatch(const uint8_t (*records)[kItemSize], const int16_t *posit
   }
   if (!order.sorted || static_cast<int>(order.ordered.size()) != first) {
     order.ordered.clear();
+    order.batchKeyCount = 0;
     return;
   }
   // Merged from the back in place: the places not taken by a new item hold
@@ -211,9 +216,14 @@ void noteImportedBatch(const uint8_t (*records)[kItemSize], const int16_t *posit
     newAt[positions[i]] = static_cast<int16_t>(i);
   }
   order.ordered.resize(total);
-  for (int p = total - 1, old = first - 1; p >= 0; --p) {
+  // Once every new item has its place, the rest is where it was.
+  for (int p = total - 1, old = first - 1; p > old; --p) {
     const int i = newAt[p];
-    order.ordered[p] = i >= 0 ? OrderedItem{collationKey(records[i]), static_cast<uint16_t>(first + i)}
-                              : order.ordered[old--];
+    if (i >= 0) {
+      const CollationKey key = order.batchKeyCount == count ? order.batchKeys[i] : collationKey(records[i]);
+      order.ordered[p] = {key, static_cast<uint16_t>(first + i)};
+    } else {
+      order.ordered[p] = order.ordered[old--];
+    }
   }
 }

@@ -215,28 +215,45 @@ void splitFixedWidthLine(const uint8_t *line, int length, const ItemLengths &len
     field.length = 0;
     const int width = std::clamp<int>(lengths.length[k], 1, kConvertLengthLimit) - 1;
     const int end = std::min(length, at + width);
-    uint8_t *text = field.text;
-    int n = 0;
-    for (; at < end; ++at) {
-      // Past the leading blanks, eight bytes at a time while the table
-      // keeps them all as they are.
-      while (n > 0 && at + 8 <= end && keptAsTheyAre(line + at)) {
-        std::memcpy(text + n, line + at, 8);
-        n += 8;
-        at += 8;
-      }
-      if (at == end) {
+    // What follows the last byte kept as something other than a blank
+    // becomes trailing blanks, which go: the field is read up to that byte.
+    int stop = end;
+    for (uint64_t word = 0; stop - at >= 8; stop -= 8) {
+      std::memcpy(&word, line + stop - 8, 8);
+      if (word != 0x2020202020202020ULL) {
         break;
       }
+    }
+    while (stop > at && (kept[line[stop - 1]] == ' ' || kept[line[stop - 1]] == 0)) {
+      --stop;
+    }
+    uint8_t *text = field.text;
+    int n = 0;
+    while (at < stop && kept[line[at]] == ' ') {
+      ++at;  // leading blanks
+    }
+    // The usual field is plain ASCII throughout: checked eight bytes at a
+    // time and copied in one piece.
+    int plain = at;
+    while (plain + 8 <= stop && keptAsTheyAre(line + plain)) {
+      plain += 8;
+    }
+    while (plain < stop && line[plain] != 0 && kept[line[plain]] == line[plain]) {
+      ++plain;
+    }
+    if (plain == stop) {
+      n = stop - at;
+      std::memcpy(text, line + at, static_cast<size_t>(n));
+      at = stop;
+    }
+    for (; at < stop; ++at) {
       const uint8_t byte = kept[line[at]];
       if (byte == 0 || (byte == ' ' && n == 0)) {
         continue;  // dropped, or a leading blank
       }
       text[n++] = byte;
     }
-    while (n > 0 && text[n - 1] == ' ') {
-      --n;
-    }
+    at = std::max(at, end);
     field.length = n;
   }
 }

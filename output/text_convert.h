@@ -43,10 +43,11 @@ const uint8_t *importTable(int characterCode);
 // Lines of a text file, pulled through `fill` (returns the bytes it put in
 // the buffer, 0 at the end, -1 for a read error).  A line ends with LF
 // (CR LF or LF alone); 0x1A or the end of the input ends the last one.
+constexpr int kTextReadSize = 32768;  // a read of the text file: few system calls for a large one
 struct TextLineReader {
   int (*fill)(void *context, uint8_t *buffer, int size) = nullptr;
   void *context = nullptr;
-  uint8_t buffer[4096] = {};
+  uint8_t buffer[kTextReadSize] = {};
   int start = 0, end = 0;
   bool finished = false;  // end of input or 0x1A seen
 };

@@ -26,8 +26,16 @@ constexpr int kRecordsPerRead = 65535 / kItemSize;
 constexpr size_t kPackSlack = 64 * 1024;
 
 int keptLength(const uint8_t *plain) {
-  // Eight bytes at a time over the zeros that follow a text.
+  // Thirty-two, then eight bytes at a time over the zeros that follow a text.
   int length = kItemSize;
+  while (length >= 32) {
+    uint64_t words[4];
+    std::memcpy(words, plain + length - 32, 32);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) {
+      break;
+    }
+    length -= 32;
+  }
   while (length >= 8) {
     uint64_t word;
     std::memcpy(&word, plain + length - 8, 8);

@@ -110,27 +110,36 @@ struct CollationRanks {
 };
 const CollationRanks collationRanks;
 
-bool stopsComparison(uint8_t byte) { return byte == 0x00 || byte == kFieldSeparator || byte == kTextEnd; }
-
 }  // namespace
 
 CollationKey collationKey(const uint8_t *text) {
   // Past the step where the field ends both keys hold zeros: two texts that
   // end there in the same way compare equal, and any other text already
   // differs at that step.
-  uint8_t steps[16] = {};
-  bool whole = false;
-  for (int i = 0; i < 16; ++i) {
-    steps[i] = collationRanks.rank[text[i]];
-    if (stopsComparison(text[i])) {
-      whole = true;
-      break;
-    }
-  }
-  CollationKey key{0, 0, whole};
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };  // exact at the lowest
+  auto stops = [&](uint64_t v) { return zeroBytes(v) | zeroBytes(v ^ (kOnes * kFieldSeparator)) | zeroBytes(~v); };
+  uint64_t first = 0;
+  uint64_t second = 0;
+  std::memcpy(&first, text, 8);
+  std::memcpy(&second, text + 8, 8);
+  const uint64_t stopFirst = stops(first);
+  const uint64_t stopSecond = stops(second);
+  // Steps kept: up to and including the first stop.
+  const int steps = stopFirst != 0    ? __builtin_ctzll(stopFirst) / 8 + 1
+                    : stopSecond != 0 ? 8 + __builtin_ctzll(stopSecond) / 8 + 1
+                                      : 16;
+  CollationKey key{0, 0, (stopFirst | stopSecond) != 0};
   for (int i = 0; i < 8; ++i) {
-    key.high = key.high << 8 | steps[i];
-    key.low = key.low << 8 | steps[8 + i];
+    key.high = key.high << 8 | collationRanks.rank[text[i]];
+    key.low = key.low << 8 | collationRanks.rank[text[8 + i]];
+  }
+  if (steps < 8) {
+    key.high &= ~0ULL << (8 * (8 - steps));
+    key.low = 0;
+  } else if (steps < 16) {
+    key.low &= steps == 8 ? 0 : ~0ULL << (8 * (16 - steps));
   }
   return key;
 }

@@ -417,17 +417,18 @@ TEST_F(FileConvertTest, EscEndsAnImportAfterTheLineInHand) {
 // path: FILE ERROR!, the items before it kept.
 TEST_F(FileConvertTest, AReadErrorIsFileErrorAndKeepsTheItemsBeforeIt) {
   openTelephone();
-  // Lines of 3 bytes in a file longer than one read of the reader.
+  // Lines of 40 bytes in a file longer than two reads of the reader.
   std::string text;
-  for (int i = 0; i < 2000; ++i) text += "A" + std::to_string(i % 10) + "\n";
+  for (int i = 0; i < 2000; ++i) text += "A" + std::to_string(i % 10) + std::string(37, 'x') + "\n";
+  ASSERT_GT(text.size(), 2u * kTextReadSize);
   for (const char *error : {"denied", "notready"}) {
     SCOPED_TRACE(error);
     messages.clear();
     const int before = itemStore.itemCount;
-    // The file is read once to see whether it is UTF-8 (three reads: 4096
-    // bytes, the rest, the end), then for its lines: the fifth read is the
-    // second of the lines.
-    ASSERT_EQ(dosAddFaults((std::string("IN.PRN:read:5:") + error).c_str()), 0);
+    // The file is read once to see whether it is UTF-8 (four reads: two
+    // whole ones, the rest, the end), then for its lines: the sixth read is
+    // the second of the lines.
+    ASSERT_EQ(dosAddFaults((std::string("IN.PRN:read:6:") + error).c_str()), 0);
     EXPECT_EQ(import(text, kModeTelephone, telephoneDefaults()), -1);
     dosClearFaults();
     EXPECT_EQ(messages, (std::vector<std::pair<int, int>>{{kConvertFileError, 0}}));
