@@ -95,11 +95,11 @@ int appendTelephone(const ItemBuffer *item) {
   return position;
 }
 
-// Telephone items and memos are gathered and stored many at a time
-// (appendItemsAt): the places they take are those that storing them one by
-// one would give (a Telephone item after every item whose key is less or
-// equal, earlier lines first among equal keys; a memo after the last), and
-// a crash keeps every batch the mark file has taken.
+// Telephone items, business cards and memos are gathered and stored many at
+// a time (appendItemsAt): the places they take are those that storing them
+// one by one would give (a Telephone item or a card after every item whose
+// key is less or equal, earlier lines first among equal keys; a memo after
+// the last), and a crash keeps every batch the mark file has taken.
 struct ImportBatch {
   uint8_t records[kAppendBatchRecords][kItemSize];
   int16_t positions[kAppendBatchRecords];
@@ -127,7 +127,8 @@ int flushBatch(int mode, ConvertResult *result) {
     return -1;
   }
   if (appendItemsAt(&batch.records[0][0], batch.positions, count) != 0) {
-    result->stored -= count;
+    // The store may have taken the first lines by themselves.
+    result->stored -= count - (itemStore.itemCount - n);
     result->shortened -= batch.shortened;
     return -1;
   }
@@ -149,7 +150,7 @@ int storeOne(const ItemBuffer *item, int mode, bool orderKept) {
   if (mode == kModeTelephone && orderKept && itemStore.usable != 0) {
     return appendTelephone(item);
   }
-  // Business cards (with their group heads), and a store that refuses.
+  // Business cards of a library not in order, and a store that refuses.
   return appendItem(item, 0, kCardItemLimit);
 }
 
@@ -251,11 +252,14 @@ int importTextFile(const char *dosPath, int mode, const ItemLengths &lengths, in
   int status = 0;
   MemoTitles titles;
   const bool withTitles = mode == kModeMemo && memoTitles;
-  const bool orderKept = mode == kModeTelephone && beginImportOrder() == 0;
+  const bool ordered = (mode == kModeTelephone || mode == kModeBusinessCard) && beginImportOrder() == 0;
+  const bool orderKept = mode == kModeTelephone && ordered;
+  const bool inOrder = ordered && importOrderSorted();
   batch.count = 0;
   batch.shortened = 0;
-  batch.on = itemStore.usable != 0 && itemStore.kind == kStoreCards &&
-             ((orderKept && importOrderSorted()) || mode == kModeMemo);
+  batch.on = itemStore.usable != 0 &&
+             ((itemStore.kind == kStoreCards && ((orderKept && inOrder) || mode == kModeMemo)) ||
+              (itemStore.kind == kStoreBusinessCards && mode == kModeBusinessCard && inOrder));
   if (withTitles) {
     const int got = readTextLine(&reader, line, lineLimit, &length);
     if (got < 0) {

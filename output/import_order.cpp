@@ -18,14 +18,54 @@ struct OrderedItem {
   uint16_t record;
 };
 
+// Business cards are in the order of their EMPLOYER, then of their NAME:
+// where two employers are the same, the keys of the names decide.
+struct NameKey {
+  CollationKey key;
+  bool usable;  // the employer ends in a separator and the name lies in the record
+};
+
 struct ImportOrder {
   uint8_t prefix[kCardItemLimit][kPrefix] = {};
   bool sorted = true;
+  bool cards = false;
   std::vector<OrderedItem> ordered;  // display order; empty unless sorted
+  std::vector<NameKey> names;        // beside `ordered`, for business cards
   CollationKey batchKeys[kAppendBatchRecords];  // of the batch placed last, by line
+  NameKey batchNames[kAppendBatchRecords];
   int batchKeyCount = 0;
 };
 ImportOrder order;
+
+// `text`: a whole record, zeros after its text.
+NameKey nameKeyOf(const uint8_t *text) {
+  const int span = fieldSpan(text, 0);
+  if (span == 0 || text[span - 1] != kFieldSeparator || span + 16 > kItemSize) {
+    return {{0, 0, false}, false};
+  }
+  return {collationKey(text + span), true};
+}
+
+// What the keys tell of the store's comparison, or kKeysUndecided.
+int compareKeys(const CollationKey &a, const NameKey *aName, const CollationKey &b, const NameKey *bName) {
+  const int byKeys = compareCollationKeys(a, b);
+  if (!order.cards || byKeys != 0) {
+    return byKeys;
+  }
+  return aName->usable && bName->usable ? compareCollationKeys(aName->key, bName->key) : kKeysUndecided;
+}
+
+// A record as a whole one: what memory holds and zeros after, or the record
+// read.  nullptr when it cannot be read.
+const uint8_t *wholeRecord(int record, uint8_t *scratch) {
+  RecordText held;
+  if (recordText(record, &held)) {
+    std::memcpy(scratch, held.bytes, static_cast<size_t>(held.length));
+    std::memset(scratch + held.length, 0, static_cast<size_t>(kItemSize - held.length));
+    return scratch;
+  }
+  return readItem(scratch, record, kItemSize) == 0 ? scratch : nullptr;
+}
 
 bool endsField(uint8_t byte) { return byte == kFieldSeparator || byte == kTextEnd || byte == 0x00; }
 
@@ -71,21 +111,28 @@ const uint8_t *recordForComparison(int record, uint8_t *scratch, int *length) {
 
 int beginImportOrder() {
   order.sorted = true;
+  order.cards = itemStore.kind == kStoreBusinessCards;
   order.ordered.clear();
+  order.names.clear();
+  order.batchKeyCount = 0;
   static uint8_t scratch[2][kItemSize];
   const uint8_t *previous = nullptr;
   for (int p = 0; p < itemStore.itemCount; ++p) {
     const int record = recordNumber(p) - 1;
-    int length = 0;
-    const uint8_t *current =
-        record < 0 || record >= kCardItemLimit ? nullptr : recordForComparison(record, scratch[p % 2], &length);
+    int length = kItemSize;
+    const uint8_t *current = record < 0 || record >= kCardItemLimit ? nullptr
+                             : order.cards ? wholeRecord(record, scratch[p % 2])
+                                           : recordForComparison(record, scratch[p % 2], &length);
     if (current == nullptr) {
       return -1;
     }
     std::memset(order.prefix[record], 0, kPrefix);
     std::memcpy(order.prefix[record], current, length < kPrefix ? length : kPrefix);
-    if (previous != nullptr && compareItemText(previous, current, 0) > 0) {
+    if (previous != nullptr && (order.cards ? compareStoredItems(previous, current) : compareItemText(previous, current, 0)) > 0) {
       order.sorted = false;
+    }
+    if (order.cards) {
+      order.names.push_back(nameKeyOf(current));
     }
     previous = current;
   }
@@ -95,6 +142,8 @@ int beginImportOrder() {
       const int record = recordNumber(p) - 1;
       order.ordered.push_back({collationKey(order.prefix[record]), static_cast<uint16_t>(record)});
     }
+  } else {
+    order.names.clear();
   }
   return 0;
 }
@@ -131,27 +180,29 @@ void noteImportedRecord(int recordIndex, const uint8_t *text) {
 
 namespace {
 
-// An item of the data set against a new text: compareItemText's answer.
-int compareOrdered(const OrderedItem &item, const uint8_t *text, const CollationKey &key, bool *failed) {
-  const int byKeys = compareCollationKeys(item.key, key);
+// The item at `position` of the data set against a new text: the store's
+// comparison.
+int compareOrdered(int position, const uint8_t *text, const CollationKey &key, const NameKey &name, bool *failed) {
+  const OrderedItem &item = order.ordered[position];
+  const int byKeys = compareKeys(item.key, order.cards ? &order.names[position] : nullptr, key, &name);
   if (byKeys != kKeysUndecided) {
     return byKeys;
   }
   static uint8_t scratch[kItemSize];
-  int length = 0;
-  const uint8_t *bytes = recordForComparison(item.record, scratch, &length);
+  const uint8_t *bytes = wholeRecord(item.record, scratch);
   if (bytes == nullptr) {
     *failed = true;
     return 0;
   }
-  return compareItemText(bytes, text, 0);
+  return compareStoredItems(bytes, text);
 }
 
 }  // namespace
 
 int importBatchPositions(const uint8_t (*records)[kItemSize], int count, int16_t *positions) {
   const int n = itemStore.itemCount;
-  const bool keyed = order.sorted && static_cast<int>(order.ordered.size()) == n;
+  const bool keyed = order.sorted && static_cast<int>(order.ordered.size()) == n &&
+                     (!order.cards || static_cast<int>(order.names.size()) == n);
   struct NewItem {
     CollationKey key;
     int line;
@@ -159,13 +210,14 @@ int importBatchPositions(const uint8_t (*records)[kItemSize], int count, int16_t
   static NewItem byText[kAppendBatchRecords];
   for (int i = 0; i < count; ++i) {
     order.batchKeys[i] = collationKey(records[i]);
+    order.batchNames[i] = order.cards ? nameKeyOf(records[i]) : NameKey{};
     byText[i] = {order.batchKeys[i], i};
   }
   order.batchKeyCount = count;
   // Among equal texts the earlier line goes first, as it was stored first.
   std::stable_sort(byText, byText + count, [&](const NewItem &a, const NewItem &b) {
-    const int byKeys = compareCollationKeys(a.key, b.key);
-    return (byKeys != kKeysUndecided ? byKeys : compareItemText(records[a.line], records[b.line], 0)) < 0;
+    const int byKeys = compareKeys(a.key, &order.batchNames[a.line], b.key, &order.batchNames[b.line]);
+    return (byKeys != kKeysUndecided ? byKeys : compareStoredItems(records[a.line], records[b.line])) < 0;
   });
   // Each goes after every item of the data set that is less or equal, and
   // after the new ones before it in text order.
@@ -176,7 +228,9 @@ int importBatchPositions(const uint8_t (*records)[kItemSize], int count, int16_t
     if (!keyed) {
       // Items whose keys are not in step with the index: the store's own
       // search.
-      if (importInsertPosition(records[i], &lo) != 0) {
+      if (order.cards) {
+        lo = findInsertPosition(records[i]);
+      } else if (importInsertPosition(records[i], &lo) != 0) {
         return -1;
       }
       positions[i] = static_cast<int16_t>(lo + k);
@@ -186,7 +240,7 @@ int importBatchPositions(const uint8_t (*records)[kItemSize], int count, int16_t
     int hi = n;
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (compareOrdered(order.ordered[mid], records[i], byText[k].key, &failed) > 0) {
+      if (compareOrdered(mid, records[i], byText[k].key, order.batchNames[i], &failed) > 0) {
         hi = mid;
       } else {
         lo = mid + 1;
@@ -203,8 +257,10 @@ void noteImportedBatch(const uint8_t (*records)[kItemSize], const int16_t *posit
   for (int i = 0; i < count; ++i) {
     noteImportedRecord(first + i, records[i]);
   }
-  if (!order.sorted || static_cast<int>(order.ordered.size()) != first) {
+  if (!order.sorted || static_cast<int>(order.ordered.size()) != first || order.batchKeyCount != count ||
+      (order.cards && static_cast<int>(order.names.size()) != first)) {
     order.ordered.clear();
+    order.names.clear();
     order.batchKeyCount = 0;
     return;
   }
@@ -216,13 +272,21 @@ void noteImportedBatch(const uint8_t (*records)[kItemSize], const int16_t *posit
     newAt[positions[i]] = static_cast<int16_t>(i);
   }
   order.ordered.resize(total);
+  if (order.cards) {
+    order.names.resize(total);
+  }
   // Once every new item has its place, the rest is where it was.
   for (int p = total - 1, old = first - 1; p > old; --p) {
     const int i = newAt[p];
     if (i >= 0) {
-      const CollationKey key = order.batchKeyCount == count ? order.batchKeys[i] : collationKey(records[i]);
-      order.ordered[p] = {key, static_cast<uint16_t>(first + i)};
+      order.ordered[p] = {order.batchKeys[i], static_cast<uint16_t>(first + i)};
+      if (order.cards) {
+        order.names[p] = order.batchNames[i];
+      }
     } else {
+      if (order.cards) {
+        order.names[p] = order.names[old];
+      }
       order.ordered[p] = order.ordered[old--];
     }
   }

@@ -222,6 +222,9 @@ uint8_t *scheduleKeyAddress(int position);
 // Where an item with this text belongs: after every item whose key is less
 // or equal (Business cards: EMPLOYER, then NAME).
 int findInsertPosition(const uint8_t *text);
+// The comparison that search makes of a record with the text: negative, 0
+// or positive.
+int compareStoredItems(const uint8_t *record, const uint8_t *text);
 // Opens a gap at position; the new entry gets record number N+1 and the
 // mark.  The caller raises N.
 void insertIndexEntry(int position, int mark);
@@ -246,17 +249,20 @@ int appendItemAt(const ItemBuffer *item, int mark, int limit, int position);
 // changed field does not order it), written in the same two steps as
 // updateItem.  Its position, or -1 with nothing changed.
 int rewriteItem(const ItemBuffer *item, int mark, int position);
-// Many new items at once (an import into the Telephone directory or the
-// Memo): their plain records and the display position each takes in the new
-// order (distinct, 0 .. N+count-1), unmarked.  The files end as count
-// appendItem calls leave them, byte for byte: item i in record N+i.  The
-// records go behind the end record (the first of them last),
-// the mark file names them there, the first moves into the end record's
-// slot, the mark file follows, and the end record goes over the first one's
-// old copy: a crash at any point leaves the pair as it was, or a compaction
-// or a delete cut short, which loadStore finishes without a message.  0 with
-// N raised by count, or -1 with nothing stored.  Not for the Business card
-// library (group heads) or the Schedule.
+// Many new items at once (an import into the Telephone directory, the
+// Business card library or the Memo): their plain records and the display
+// position each takes in the new order (distinct, 0 .. N+count-1),
+// unmarked.  The files end as count appendItem calls leave them, byte for
+// byte: item i in record N+i, the business cards' group head flags set from
+// the texts.  The records go behind the end record (the first of them
+// last), the mark file names them there, the first moves into the end
+// record's slot, the mark file follows, and the end record goes over the
+// first one's old copy: a crash at any point leaves the pair as it was, or
+// a compaction or a delete cut short, which loadStore finishes without a
+// message.  0 with N raised by count, or -1 with nothing stored; in the
+// secret area, where the file does not go on behind the batch, the last
+// item goes in by itself after the others, so a failure there keeps the
+// others (N tells).  Not for the Schedule.
 // The batch is bounded only by the memory its caller holds it in and by
 // what a failed write loses: each batch costs two writes of the mark file.
 constexpr int kAppendBatchRecords = 1000;

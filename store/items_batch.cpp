@@ -49,6 +49,68 @@ int writeRun(int first, const uint8_t *plain, int count) {
   return 0;
 }
 
+// A record's text for a comparison that stops at the end of its first
+// field: what memory holds of it and zeros after, or the record itself.
+const uint8_t *textForComparison(int position, uint8_t *scratch) {
+  const int record = recordNumber(position) - 1;
+  RecordText held;
+  if (recordText(record, &held) && held.textEnd < held.length) {
+    std::memcpy(scratch, held.bytes, static_cast<size_t>(held.length));
+    std::memset(scratch + held.length, 0, std::min(16, kItemSize - held.length));
+    return scratch;
+  }
+  return readItem(scratch, record, kItemSize) == 0 ? scratch : nullptr;
+}
+
+// The business cards' group head flags where the batch changed what comes
+// before an item: at each new item and at the one after it, as storing them
+// one by one sets them.  Elsewhere the flags stay, since the loader sets
+// every flag from the texts and every store keeps them so.  0, or -1 when a
+// record could not be read.
+int setGroupHeads(const std::vector<uint8_t> &taken) {
+  if (itemStore.kind != kStoreBusinessCards) {
+    return 0;
+  }
+  static uint8_t scratch[2][kItemSize];
+  const int total = itemStore.itemCount;
+  for (int p = 0; p < total; ++p) {
+    if (taken[p] == 0 && (p == 0 || taken[p - 1] == 0)) {
+      continue;
+    }
+    if (p == 0) {
+      setGroupHeadFlag(0, 1);
+      continue;
+    }
+    const uint8_t *before = textForComparison(p - 1, scratch[0]);
+    const uint8_t *current = textForComparison(p, scratch[1]);
+    if (before == nullptr || current == nullptr) {
+      return -1;
+    }
+    setGroupHeadFlag(p, compareItemText(before, current, 0) != 0 ? 1 : 0);
+  }
+  return 0;
+}
+
+ItemBuffer itemOf(const uint8_t *record) {
+  ItemBuffer item{};
+  std::memcpy(item.text, record, kItemSize);
+  return item;
+}
+
+// All but the last as a batch, then the last by itself.
+int appendLastAlone(const uint8_t *records, const int16_t *positions, int count) {
+  const int last = count - 1;
+  int16_t earlier[kAppendBatchRecords];
+  for (int i = 0; i < last; ++i) {
+    earlier[i] = static_cast<int16_t>(positions[i] - (positions[last] < positions[i] ? 1 : 0));
+  }
+  if (last > 0 && appendItemsAt(records, earlier, last) != 0) {
+    return -1;
+  }
+  const ItemBuffer item = itemOf(records + static_cast<size_t>(last) * kItemSize);
+  return appendItemAt(&item, 0, itemStore.itemLimit, positions[last]) < 0 ? -1 : 0;
+}
+
 }  // namespace
 
 int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
@@ -57,7 +119,7 @@ int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
   }
   const int n = itemStore.itemCount;
   const int total = n + count;
-  if (count < 1 || count > kAppendBatchRecords || total > itemStore.itemLimit || itemStore.kind != kStoreCards) {
+  if (count < 1 || count > kAppendBatchRecords || total > itemStore.itemLimit || itemStore.kind == kStoreSchedule) {
     return -1;
   }
   // A record a delete left out of its place lies in the end record's slot,
@@ -78,6 +140,17 @@ int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
   // entry names these slots yet, so a write cut short anywhere in them
   // leaves the pair as it was.
   const bool endBehind = size / kItemSize > static_cast<uint32_t>(total + 1);
+  if (itemStore.secretSwitch != 0 && !endBehind) {
+    // The secret area's pair is known by the stamp in its end record, and
+    // while the first item takes the end record's slot no other one would
+    // follow.  One goes where the last item's end record will lie, so the
+    // batch of all but the last has one behind it; the last item then goes
+    // in as a typed one.
+    if (count > 1 && writeEndRecord(total) != 0) {
+      return -1;  // behind the end record: nothing has changed
+    }
+    return appendLastAlone(records, positions, count);
+  }
   // What that end record covers for a while is put back at the end, so the
   // file ends byte for byte as storing the items one by one leaves it.
   uint8_t behind[kItemSize];
@@ -130,6 +203,10 @@ int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
     setIndexWord(positions[i], static_cast<IndexWord>(i == 0 ? total + 1 : n + 1 + i));
   }
   itemStore.itemCount = static_cast<int16_t>(total);
+  if (setGroupHeads(taken) != 0) {
+    undoBatch(entries, n, count, false);
+    return -1;
+  }
   if (writeIndexFile() != 0) {
     undoBatch(entries, n, count, false);
     return -1;

@@ -103,6 +103,8 @@ int storeFindInsertPosition(const uint8_t *text, int *position) {
   return failed ? -1 : 0;
 }
 
+int compareStoredItems(const uint8_t *record, const uint8_t *text) { return storeCompareItems(record, text); }
+
 int findInsertPosition(const uint8_t *text) {
   int position = 0;
   storeFindInsertPosition(text, &position);

@@ -348,6 +348,75 @@ TEST_F(FileConvertTest, AnImportWritesTheFilesThatStoringEachLineWould) {
   EXPECT_EQ(get("PQDTOOL.TMK"), get("EXPECTED.TMK"));
 }
 
+// In the secret area a fresh directory, whose file ends at its end record,
+// gets the same files too (there the last line of each batch goes in by
+// itself, after the batch has an end record behind it).
+TEST_F(FileConvertTest, ASecretAreaImportWritesTheFilesThatStoringEachLineWould) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 2 * kAppendBatchRecords + 50; ++i) {
+    names.push_back("N" + std::to_string((i * 37) % 97));
+  }
+  setSecretSwitch(1);
+  setScrambleKey(0x5C);
+  ASSERT_GE(open(kStoreCards, "EXPECTED.TEL", "EXPECTED.TMK"), 0);
+  for (const std::string &name : names) {
+    append(name + "|555");
+  }
+  closeStore();
+  ASSERT_GE(open(kStoreCards, "PQD@SEC.TEL", "PQD@SEC.TMK"), 0);
+  std::string text;
+  for (const std::string &name : names) {
+    text += fixedWidth({name, "555"}, {80, 10}) + "\r\n";
+  }
+  ASSERT_EQ(import(text, kModeTelephone, lengthsOf({80, 10})), 0);
+  EXPECT_EQ(lastResult.stored, static_cast<int>(names.size()));
+  closeStore();
+  EXPECT_EQ(get("PQD@SEC.TEL"), get("EXPECTED.TEL"));
+  EXPECT_EQ(get("PQD@SEC.TMK"), get("EXPECTED.TMK"));
+}
+
+// Business cards go in many at a time too, with their group head flags:
+// employers shared by many lines and by the cards stored before, equal
+// names, employers and names longer than what the keys hold.
+TEST_F(FileConvertTest, ABusinessCardImportWritesTheFilesThatStoringEachLineWould) {
+  const std::string longText(20, 'L');
+  std::vector<std::pair<std::string, std::string>> cards;
+  for (int i = 0; i < 2 * kAppendBatchRecords + 50; ++i) {
+    const int e = (i * 7) % 23;
+    const int k = (i * 37) % 97;
+    cards.push_back({(e % 4 == 0 ? longText : std::string()) + "E" + std::to_string(e),
+                     (k % 5 == 0 ? longText : std::string()) + "N" + std::to_string(k)});
+  }
+  auto startingSet = [&](const char *data, const char *mark) {
+    ASSERT_GE(open(kStoreBusinessCards, data, mark), 0);
+    for (int i = 0; i < 300; ++i) {
+      append("E" + std::to_string(i % 30) + "|OLD" + std::to_string(i), i < 40 ? 1 : 0);
+    }
+    ASSERT_EQ(deleteUnmarkedItems(), 0);
+    ASSERT_EQ(itemStore.itemCount, 40);
+  };
+  startingSet("EXPECTED.BSI", "EXPECTED.BMK");
+  for (const auto &card : cards) {
+    append(card.first + "|" + card.second);
+  }
+  closeStore();
+  startingSet("PQDTOOL.BSI", "PQDTOOL.BMK");
+  std::string text;
+  for (const auto &card : cards) {
+    text += fixedWidth({card.first, card.second}, {40, 40}) + "\r\n";
+  }
+  // A few writes of the data file for each batch, where storing line by
+  // line takes two a line: the 200th is never made.
+  ASSERT_EQ(dosAddFaults("PQDTOOL.BSI:write:200:denied"), 0);
+  ASSERT_EQ(import(text, kModeBusinessCard, lengthsOf({40, 40})), 0);
+  EXPECT_EQ(dosFaultsFired(), 0);
+  dosClearFaults();
+  EXPECT_EQ(lastResult.stored, static_cast<int>(cards.size()));
+  closeStore();
+  EXPECT_EQ(get("PQDTOOL.BSI"), get("EXPECTED.BSI"));
+  EXPECT_EQ(get("PQDTOOL.BMK"), get("EXPECTED.BMK"));
+}
+
 // The lines are stored kAppendBatchRecords at a time, with two writes of the
 // mark file for each batch: a failed one stores nothing of its batch, and
 // every batch before it stays.

@@ -45,6 +45,11 @@ const Case kCases[] = {
     {"large_telephone_update", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 2100, kUpdate},
     {"large_telephone_delete", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 2100, kDelete},
     {"large_telephone_batch", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 2100, kBatch},
+    {"secret_telephone_batch", kStoreCards, true, "PQD@SEC.TEL", "PQD@SEC.TMK", 10, kBatch},
+    {"telephone_batch", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 10, kBatch},
+    {"business_cards_batch", kStoreBusinessCards, false, "PQDTOOL.BSI", "PQDTOOL.BMK", 10, kBatch},
+    {"secret_business_cards_batch", kStoreBusinessCards, true, "PQD@SEC.BSI", "PQD@SEC.BMK", 10, kBatch},
+    {"large_business_cards_batch", kStoreBusinessCards, false, "PQDTOOL.BSI", "PQDTOOL.BMK", 2100, kBatch},
 };
 
 constexpr int kBatchItems = 3;
@@ -161,10 +166,19 @@ TEST_P(StoreKilledWriteTest, AKillInsideAnyWriteLeavesTheDataSetBeforeOrAfter) {
     openArea();
     EXPECT_EQ(takeBoxes(), 0) << "a kill must not look like a bad pair";
     const std::multiset<std::string> got = loaded();
+    // A batch in the secret area may store an item by itself first: the
+    // items before it in their order are kept too.
+    bool prefix = false;
+    std::multiset<std::string> partly = before;
+    for (int i = 0; c.operation == kBatch && i < kBatchItems && !prefix; ++i) {
+      partly.insert(newText(i));
+      prefix = got == partly;
+    }
     if (ranThrough) {
       EXPECT_EQ(got, after);
     } else {
-      EXPECT_TRUE(got == before || got == after) << "neither the data set before nor after the operation";
+      EXPECT_TRUE(got == before || got == after || (c.secret && prefix))
+          << "neither the data set before nor after the operation";
     }
     closeStore();
     openArea();
