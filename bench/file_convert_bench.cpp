@@ -100,6 +100,42 @@ void BM_ToPqdFifteenThousandLines(benchmark::State &state) {
 }
 BENCHMARK(BM_ToPqdFifteenThousandLines)->Arg(0)->Arg(1)->ArgNames({"saved"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same for business cards: 15000 lines of 300 employers into an empty
+// Business card library, with the group head flags set as they go in.
+void BM_ToPqdFifteenThousandBusinessCards(benchmark::State &state) {
+  setUp();
+  {
+    std::ofstream out(directory() + "/CARDS.PRN", std::ios::binary);
+    int i = 0;
+    for (const Row &row : rows()) {
+      std::string line = "EMPLOYER " + std::to_string((i++ * 7919) % 300);
+      line.resize(31, ' ');
+      line += row.name;
+      line.resize(62, ' ');
+      out << line << "\r\n";
+    }
+  }
+  ItemLengths lengths;
+  defaultItemLengths(kModeBusinessCard, &lengths);
+  for (auto _ : state) {
+    state.PauseTiming();
+    removeFiles(directory(), {"PQDTOOL.BSI", "PQDTOOL.BMK"});
+    loadDataSet(kStoreBusinessCards, "PQDTOOL.BSI", "PQDTOOL.BMK");
+    state.ResumeTiming();
+    ConvertResult result;
+    if (importTextFile("CARDS.PRN", kModeBusinessCard, lengths, 0, &result) != 0 || result.stored != kLines) {
+      state.SkipWithError("the import did not store every line");
+      break;
+    }
+    state.PauseTiming();
+    saveStore();
+    closeStore();
+    state.ResumeTiming();
+  }
+  state.counters["items"] = kLines;
+}
+BENCHMARK(BM_ToPqdFifteenThousandBusinessCards)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The same rows into SQLite, in one transaction a row or (range 1) in one
 // transaction for all; with range 2 the log is synced at each commit.
 void BM_SqliteFifteenThousandInserts(benchmark::State &state) {
