@@ -130,6 +130,25 @@ std::vector<std::string> dataSetFileNames() {
   return names;
 }
 
+// A host name that is the DOS name (upper case) in any case.
+static bool isDosName(const std::string &name, const std::string &dosName) {
+  return name.size() == dosName.size() &&
+         std::equal(name.begin(), name.end(), dosName.begin(),
+                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+}
+
+// Whatever the directory holds under the name: a file, a directory, a FIFO,
+// a link (to something or to nothing).
+std::string findHostEntry(const std::string &directory, const std::string &dosName) {
+  std::error_code error;
+  for (const fs::directory_entry &entry : fs::directory_iterator(directory, error)) {
+    if (isDosName(entry.path().filename().string(), dosName)) {
+      return entry.path().string();
+    }
+  }
+  return "";
+}
+
 std::string findHostFile(const std::string &directory, const std::string &dosName) {
   std::error_code error;
   fs::path exact = fs::path(directory) / dosName;
@@ -137,11 +156,7 @@ std::string findHostFile(const std::string &directory, const std::string &dosNam
     return exact.string();
   }
   for (const fs::directory_entry &entry : fs::directory_iterator(directory, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() == dosName.size() &&
-        std::equal(name.begin(), name.end(), dosName.begin(),
-                   [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }) &&
-        entry.is_regular_file(error)) {
+    if (isDosName(entry.path().filename().string(), dosName) && entry.is_regular_file(error)) {
       return entry.path().string();
     }
   }
@@ -235,6 +250,12 @@ int copyDataSet(const std::string &from, const std::string &to, bool durable) {
   for (const std::string &name : dataSetFileNames()) {
     const std::string source = findHostFile(from, name);
     if (source.empty()) {
+      // A directory, a FIFO or a link to nothing under the name is no missing
+      // file: pqdtool refuses to open it, and a copy without it would be
+      // checked, listed and exported as a data set that lacks the file.
+      if (const std::string obstacle = findHostEntry(from, name); !obstacle.empty()) {
+        return utilFail(kExitFailed, "%s: is not a file; move it out of the way and try again", obstacle.c_str());
+      }
       continue;
     }
     const std::string target = (fs::path(to) / name).string();

@@ -43,6 +43,8 @@ std::vector<std::string> dataSetFileNames();
 // The host file in `directory` that a DOS name stands for (found whatever
 // its case), or "" when there is none.
 std::string findHostFile(const std::string &directory, const std::string &dosName);
+// Anything under the name, not only a regular file ("" when nothing).
+std::string findHostEntry(const std::string &directory, const std::string &dosName);
 
 // Copies the data set's files found in `from` into the directory `to`
 // under their DOS names, while no write operation is under way (the write

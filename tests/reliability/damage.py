@@ -123,7 +123,7 @@ def base_scripts():
 
 @dataclasses.dataclass
 class Session:
-    program: str  # "pqdtool" or "pqdinst"
+    program: str  # "pqdtool", "pqdinst" or "pqdutil" (script: its arguments)
     script: str = ""
     stored: tuple = ()  # (label, token) of each item the session stores
 
@@ -243,13 +243,19 @@ class Target:
 
     def later_sessions(self):
         tokens = Tokens(100)
+        if self.kind in ("autoexec", "scratch"):
+            return []
+        # pqdutil reads the same files through the same store, then repairs.
+        secret = "--secret " if self.area == "secret" or self.kind == "sys" else ""
+        utility = [Session("pqdutil", f"{secret}check"), Session("pqdutil", f"{secret}list all"),
+                   Session("pqdutil", f"{secret}check --repair")]
         if self.kind in ("data", "mark"):
-            return [card_change_session(self.area, self.label, tokens)]
+            return utility + [card_change_session(self.area, self.label, tokens)]
         if self.kind in ("schdata", "schmark"):
-            return [schedule_change_session(self.area, tokens)]
+            return utility + [schedule_change_session(self.area, tokens)]
         if self.kind == "cal":
-            return [calendar_clear_session()]
-        return []
+            return utility + [calendar_clear_session()]
+        return utility
 
     def sessions(self):
         tokens = Tokens()
@@ -677,6 +683,30 @@ def apply_variant(path, variant):
             os.chmod(path, 0o444)
 
 
+def run_pqdutil(tools, work, data, arguments, timeout=120):
+    """pqdutil on the data; the secret area through a password file."""
+    command = wrapper() + [os.path.join(tools.build, "pqdutil"), "--data", data]
+    if arguments[0] == "--secret":
+        secret = os.path.join(work, "password")
+        with open(secret, "w") as f:
+            f.write(stories.PASSWORD + "\n")
+        os.chmod(secret, 0o600)
+        give_away(secret)
+        command += ["--password-file", secret]
+        arguments = arguments[1:]
+    start = time.monotonic()
+    try:
+        result = subprocess.run(command + arguments, capture_output=True, cwd=work, timeout=timeout)
+        code, output = result.returncode, (result.stdout + result.stderr).decode("latin-1")
+        # A failure says why on standard error; check lists its problems on
+        # standard output.
+        if code != 0 and (result.stderr.strip() or code == 4 and result.stdout.strip()):
+            output += "\npqdutil"
+    except subprocess.TimeoutExpired as expired:
+        code, output = "hang", (expired.stderr or b"").decode("latin-1")
+    return harness.Run(code, output, set(), None, time.monotonic() - start)
+
+
 def run_installer(tools, work, data, keys, timeout=60):
     """pqdinst on a pseudo-terminal: the keys go once the menu asks."""
     master, slave = os.openpty()
@@ -771,6 +801,11 @@ def run_sessions(tools, work, data, sessions, first=1):
             run = run_installer(tools, work, data, session.script)
             allowed = (0, 1)
             fatal = INSTALLER_TEXTS
+        elif session.program == "pqdutil":
+            run = run_pqdutil(tools, work, data, session.script.split())
+            # 1: the operation failed, 4: check found problems; both say why.
+            allowed = (0, 1, 4)
+            fatal = ("pqdutil",)
         else:
             run = harness.run_pqdtool(tools, work, data, watched(session.script) + "\n", wrapper=wrapper(),
                                       timeout=120)
@@ -783,7 +818,7 @@ def run_sessions(tools, work, data, sessions, first=1):
             problems.append(f"{where} killed by signal {-run.code}")
         elif run.code not in allowed:
             problems.append(f"{where} could not be left (exit {run.code})")
-        elif run.code == 1 and not any(t in run.output for t in fatal):
+        elif run.code in (1, 4) and not any(t in run.output for t in fatal):
             problems.append(f"{where} ended without its message")
         if run.sanitizer_report():
             problems.append(f"{where}: sanitizer report")

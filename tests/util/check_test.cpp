@@ -1,5 +1,7 @@
 // pqdutil check on damaged data sets: each problem listed with its repair,
 // nothing changed without --repair, exactly those repairs made with it.
+#include <sys/stat.h>
+
 #include "tests/util/util_fixture.h"
 
 namespace utiltest {
@@ -98,6 +100,31 @@ TEST_F(CheckTest, DamageIsListedThenRepairedExactlyOnce) {
     Outcome again = pqdutil({"check"});
     EXPECT_EQ(again.code, 0) << c.name << ": " << again.out << again.err;
     EXPECT_EQ(again.out, "") << c.name;
+  }
+}
+
+// A directory, a FIFO or a link to nothing under a data set's name is no
+// missing file: pqdtool refuses to open it, so check must not offer to make
+// the file anew (its repair then failed with an open error), nor list and
+// export show the pair as if the mark file were lost.  A FIFO would also
+// hold a plain copy of it for ever.
+TEST_F(CheckTest, SomethingThatIsNoFileInAFilesPlaceIsNamedNotTakenForMissing) {
+  const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path &)>>> obstacles = {
+      {"a directory", [](const std::filesystem::path &p) { std::filesystem::create_directory(p); }},
+      {"a FIFO", [](const std::filesystem::path &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to nothing", [](const std::filesystem::path &p) { std::filesystem::create_symlink("nowhere", p); }},
+  };
+  for (const auto &[what, make] : obstacles) {
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directory(data);
+    put("PQDTOOL.TEL", join({records({"ADAMS|1|", "BAKER|2|"}), endRecord()}));
+    make(data / "PQDTOOL.TMK");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"check"}, {"list", "telephone"}}) {
+      Outcome run = pqdutil(args);
+      EXPECT_EQ(run.code, 1) << what << " " << args[0];
+      EXPECT_NE(run.err.find("PQDTOOL.TMK: is not a file"), std::string::npos) << what << " " << run.err;
+      EXPECT_EQ(run.out, "") << what;
+    }
   }
 }
 
