@@ -187,6 +187,8 @@ def calendar_session(highlight):
 def card_change_session(area, label, tokens):
     count = ITEM_COUNTS[(area, label)]
     lines = enter(area, stories.CARD_MODES[label][0]) + ["text"]
+    # PRINT of every item of the mode with its titles, to PRINTOUT.TXT.
+    lines += ["key F6", 'type "3"', 'type "4"', 'type "2"', 'type "1"', "key Enter", "wait 3000", "text"]
     edit_token, copy_token = tokens.take(), tokens.take()
     for i, operation in ((1 % count, "edit"), (2 % count, "delete"), (3 % count, "copy")):
         token = item_token(area, label, i)
