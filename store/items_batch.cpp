@@ -1,7 +1,7 @@
-// Many new items in one go, for an import: one write for their records and
-// one or two of the mark file for all of them, where appending them one by
-// one writes each record, its end record and the growing front of the mark
-// file each time.
+// Many new items in one go, for an import: their records in writes of up to
+// 64 KiB and two writes of the mark file for all of them, where appending
+// them one by one writes each record, its end record and the growing front
+// of the mark file each time.
 #include <algorithm>
 #include <cstring>
 #include <vector>
