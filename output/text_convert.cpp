@@ -315,6 +315,17 @@ void checkUtf8Piece(Utf8FileCheck *check, const uint8_t *bytes, int length) {
 
 bool isUtf8File(const Utf8FileCheck &check) { return !check.invalid && check.carried == 0 && check.beyondAscii; }
 
+namespace {
+
+// A byte a user can type into an item: one of the set's characters, stored as
+// itself.
+bool isStoredCharacter(uint8_t byte) {
+  const uint32_t codePoint = organizerCodePoint(byte);
+  return codePoint != 0 && organizerCodeOf(codePoint) == byte;
+}
+
+}  // namespace
+
 int splitFixedWidthUtf8Line(const uint8_t *line, int length, const ItemLengths &lengths, int mode,
                             ImportedLine *out) {
   const std::string text = composeUtf8(reinterpret_cast<const char *>(line), length);
@@ -340,6 +351,14 @@ int splitFixedWidthUtf8Line(const uint8_t *line, int length, const ItemLengths &
       }
       ++i;
       if (codePoint < 0x20 || codePoint == 0x5F || codePoint == 0x60 || codePoint == 0x7F) {
+        continue;
+      }
+      if (codePoint >= kPrivateByteBase && codePoint < kPrivateByteBase + 0x100 &&
+          !isStoredCharacter(static_cast<uint8_t>(codePoint - kPrivateByteBase))) {
+        // The conversion would give back the record byte itself, a control or
+        // separator no typed item holds: a character the set lacks instead.
+        kept.push_back('?');
+        ++changes;
         continue;
       }
       kept.append(text, static_cast<size_t>(from), static_cast<size_t>(used));

@@ -178,6 +178,10 @@ TEST_F(FileConvertTest, UTF8FilesAreReadAsUTF8) {
       {"letters the set lacks: nearest plain ones, else ?",
        "\xC5\x81\xC3\xB3" "d\xC5\xBA    2\r\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD    3\r\n\xE2\x98\x83\r\n",
        {"?", "Ivan|3", "L\xB3" "dz|2"}, 1, 7},
+      // Private Use code points stand for record bytes in the exports of the
+      // formats; a FILE CONVERT item takes only those that are characters.
+      {"Private Use bytes: characters kept, the rest ?",
+       "\xEE\x81\x81\xEE\x80\x81\xEE\x82\x8E\xEE\x80\x80\xEE\x81\x9F\xEE\x82\xB3  5\r\n", {"A????\xB3|5"}, 1, 4},
       {"one bad sequence: the whole file in the code page", "\xC3\x9C\r\n\x9A\xC3\r\n", {"\xC4", "\xDD"}, 0, 0},
       {"what follows an end-of-file mark is not looked at", "\xC3\x9C\r\n\x1A\x9A", {"\xC4"}, 1, 0},
   };
