@@ -183,7 +183,7 @@ std::string writeCalendar(const OrganizerData &data, const CalendarOptions &opti
   const Date *firstTimed = nullptr;
   if (data.mode == kScheduleItems) {
     for (const ScheduleEntry &entry : data.schedule) {
-      if (entry.startHour >= 0 && (firstTimed == nullptr || compareDates(entry.date, *firstTimed) < 0)) {
+      if (entry.startHour >= 0 && (firstTimed == nullptr || dateKey(entry.date) < dateKey(*firstTimed))) {
         firstTimed = &entry.date;
       }
     }

@@ -196,6 +196,26 @@ TEST(IcalendarTest, ScheduleItemsAndHighlightsComeBack) {
   expectNothingAmiss(report);
 }
 
+// The VTIMEZONE must cover the earliest item, whichever the order: a summer
+// item before the zone's first rule would be read an hour late.
+TEST(IcalendarTest, ZonedItemsOfEverySeasonComeBack) {
+  CalendarOptions berlin;
+  berlin.timeZone = "Europe/Berlin";
+  OrganizerData data;
+  data.mode = kScheduleItems;
+  for (const Date &date : {Date{2027, 7, 1}, Date{2027, 12, 1}, Date{2026, 6, 15}}) {
+    ScheduleEntry entry;
+    entry.text = "TRAIN";
+    entry.date = date;
+    entry.startHour = 10, entry.startMinute = 0;
+    entry.endHour = 11, entry.endMinute = 30;
+    data.schedule.push_back(entry);
+  }
+  ImportReport report;
+  const CalendarRead read = readCalendar(writeCalendar(data, berlin), kScheduleItems, berlin, &report);
+  expectSameSchedule(read.schedule, data.schedule);
+}
+
 TEST(IcalendarTest, EventsAreWrittenAsCalendarClientsShowThem) {
   const OrganizerData schedule = scheduleSample();
   const std::string out = writeCalendar(schedule, CalendarOptions{});
