@@ -25,24 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   ImportReport report;
   const OrganizerData read = readCsv(input, mode, titles, options, &report);
-  for (const CardItem &item : read.cards) {
-    fuzzitems::checkCardItem(item, mode);
-  }
-  for (const ScheduleEntry &entry : read.schedule) {
-    fuzzitems::checkScheduleEntry(entry);
-  }
+  fuzzitems::checkData(read);
   ImportReport again;
   const OrganizerData back = readCsv(writeCsv(read), mode, titles, CsvOptions{}, &again);
   fuzzitems::checkSameCards(back.cards, read.cards);
-  if (back.schedule.size() != read.schedule.size() || back.highlights.size() != read.highlights.size()) {
-    std::abort();
-  }
-  for (size_t i = 0; i < read.schedule.size(); ++i) {
-    const ScheduleEntry &a = read.schedule[i], &b = back.schedule[i];
-    if (a.text != b.text || !sameDate(a.date, b.date) || a.startHour != b.startHour || a.endMinute != b.endMinute ||
-        a.alarmHour != b.alarmHour || a.marked != b.marked) {
-      std::abort();
-    }
-  }
+  fuzzitems::checkSameSchedule(back.schedule, read.schedule);
+  fuzzitems::checkSameDays(back.highlights, read.highlights);
   return 0;
 }

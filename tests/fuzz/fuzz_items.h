@@ -61,4 +61,31 @@ inline void checkSameCards(const std::vector<CardItem> &a, const std::vector<Car
   }
 }
 
+inline void checkSameSchedule(const std::vector<ScheduleEntry> &a, const std::vector<ScheduleEntry> &b) {
+  if (a.size() != b.size()) std::abort();
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].text != b[i].text || !sameDate(a[i].date, b[i].date) || a[i].startHour != b[i].startHour ||
+        a[i].startMinute != b[i].startMinute || a[i].endHour != b[i].endHour || a[i].endMinute != b[i].endMinute ||
+        a[i].alarmHour != b[i].alarmHour || a[i].alarmMinute != b[i].alarmMinute || a[i].marked != b[i].marked) {
+      std::abort();
+    }
+  }
+}
+
+inline void checkSameDays(const std::vector<Date> &a, const std::vector<Date> &b) {
+  if (a.size() != b.size()) std::abort();
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!sameDate(a[i], b[i])) std::abort();
+  }
+}
+
+// Every item a reader gave is one a user could have typed.
+inline void checkData(const OrganizerData &data) {
+  for (const CardItem &item : data.cards) checkCardItem(item, data.mode);
+  for (const ScheduleEntry &entry : data.schedule) checkScheduleEntry(entry);
+  for (const Date &day : data.highlights) {
+    if (!isValidDate(day)) std::abort();
+  }
+}
+
 }  // namespace fuzzitems
