@@ -1,7 +1,8 @@
 // Fuzzing the iCalendar reader: any file, read as schedule items and as
 // highlighted days (floating times and in a zone), must give items a user
 // could have typed, and what it gives must come back unchanged when it is
-// written as iCalendar and read again.
+// written as iCalendar and read again (but for blanks that begin a line,
+// which libical drops).
 //
 // Input: byte 0 chooses the mode (bit 0: schedule or calendar) and the zone
 // (bits 1-2: none, Europe/Berlin, America/New_York, Australia/Lord_Howe);
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzitems::checkData(got);
   ImportReport again;
   const CalendarRead back = readCalendar(writeCalendar(got, options), mode, options, &again);
-  fuzzitems::checkSameSchedule(back.schedule, read.schedule);
+  fuzzitems::checkSameSchedule(back.schedule, read.schedule, true);
   fuzzitems::checkSameDays(back.highlights, read.highlights);
   return 0;
 }

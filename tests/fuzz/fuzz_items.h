@@ -1,6 +1,7 @@
 // What the format fuzzers check of every item a reader gives: it is one a
 // user could have typed.  A failure aborts, which the fuzzer reports.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -61,10 +62,27 @@ inline void checkSameCards(const std::vector<CardItem> &a, const std::vector<Car
   }
 }
 
-inline void checkSameSchedule(const std::vector<ScheduleEntry> &a, const std::vector<ScheduleEntry> &b) {
+// libical drops the blanks that begin a property's value, so an iCalendar
+// round trip may lose those at the start of SUMMARY (the first line) and
+// of DESCRIPTION (the rest), and with them an empty first line: texts
+// that differ only so count as equal.
+inline std::string withoutLeadingBlanks(const std::string &text, char lineBreak = '\x8F') {
+  const size_t cut = text.find(lineBreak);
+  std::string first = text.substr(0, cut);
+  std::string rest = cut == std::string::npos ? "" : text.substr(cut + 1);
+  first.erase(0, std::min(first.find_first_not_of(' '), first.size()));
+  rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+  if (rest.empty()) return first;
+  return first.empty() ? rest : first + lineBreak + rest;
+}
+
+inline void checkSameSchedule(const std::vector<ScheduleEntry> &a, const std::vector<ScheduleEntry> &b,
+                              bool leadingBlanksMayGo = false) {
   if (a.size() != b.size()) std::abort();
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].text != b[i].text || !sameDate(a[i].date, b[i].date) || a[i].startHour != b[i].startHour ||
+    const bool sameText = a[i].text == b[i].text ||
+                          (leadingBlanksMayGo && withoutLeadingBlanks(a[i].text) == withoutLeadingBlanks(b[i].text));
+    if (!sameText || !sameDate(a[i].date, b[i].date) || a[i].startHour != b[i].startHour ||
         a[i].startMinute != b[i].startMinute || a[i].endHour != b[i].endHour || a[i].endMinute != b[i].endMinute ||
         a[i].alarmHour != b[i].alarmHour || a[i].alarmMinute != b[i].alarmMinute || a[i].marked != b[i].marked) {
       std::abort();

@@ -17,6 +17,7 @@
 #include "sync/property_merge.h"
 #include "sync/vdir_codecs.h"
 #include "tests/fuzz/fuzz_files.h"
+#include "tests/fuzz/fuzz_items.h"
 
 using namespace pqdsync;
 
@@ -38,6 +39,16 @@ Fields changed(SyncMode mode, Fields fields) {
   }
   fields[0] = fields[0].empty() ? "*" : "";
   return fields;
+}
+
+// Equal, but for the blanks that begin a schedule text's lines, which
+// libical drops (see fuzz_items.h).
+bool sameFields(SyncMode mode, Fields a, Fields b) {
+  if (mode == SyncMode::Schedule && !a.empty() && a.size() == b.size()) {
+    a.back() = fuzzitems::withoutLeadingBlanks(a.back(), '\n');
+    b.back() = fuzzitems::withoutLeadingBlanks(b.back(), '\n');
+  }
+  return a == b;
 }
 
 }  // namespace
@@ -68,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string written = codec.write(fields, uid);
   Fields back;
   std::string backUid;
-  check(codec.read(written, &back, &backUid, &problem) && back == fields);
+  check(codec.read(written, &back, &backUid, &problem) && sameFields(mode, back, fields));
   const Fields after = changed(mode, fields);
   std::string merged;
   if (mergeOrganizerChange(input, written, codec.write(after, uid), &merged, &problem)) {
     Fields now;
-    check(codec.read(merged, &now, &backUid, &problem) && now == after);
+    check(codec.read(merged, &now, &backUid, &problem) && sameFields(mode, now, after));
   } else {
     check(!problem.empty());
   }
