@@ -94,8 +94,10 @@ int toOrganizer(const char *text, int length, std::string *out) {
       code = c;
     } else if (c >= static_cast<UChar32>(kPrivateByteBase) && c < static_cast<UChar32>(kPrivateByteBase + 0x100)) {
       const uint8_t byte = static_cast<uint8_t>(c - kPrivateByteBase);
-      // A byte that would end a field or the text cannot come back this way.
-      if (byte != 0 && byte != kFieldSeparator && byte != kLineBreak && byte != kTextEnd) {
+      // A byte that would end a field or the text cannot come back this way,
+      // nor the ASCII signs that are drawn but never stored.
+      const bool neverStored = byte >= 0x20 && byte < 0x7F && codeOf(byte) < 0;
+      if (byte != 0 && byte != kFieldSeparator && byte != kLineBreak && byte != kTextEnd && !neverStored) {
         code = byte;
       }
     }

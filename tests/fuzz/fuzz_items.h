@@ -22,9 +22,13 @@ inline std::vector<std::string> fuzzColumns(int mode) {
   }
 }
 
+// What a record's text may hold: the set's characters, the line break, and
+// the bytes without a character that an export writes as Private Use code
+// points and an import gives back (the term separator of COMBINE among
+// them).  Controls are dropped on the way in.
 inline bool textByte(uint8_t b) {
   return (b >= 0x20 && b < 0x7F && b != 0x5F && b != 0x60) || b == 0x8F || (b >= 0xA0 && b <= 0xF7) ||
-         (b >= 0x01 && b < 0x20) || (b >= 0x80 && b < 0xA0 && b != 0x8D && b != 0x8E) || (b >= 0xF8 && b < 0xFF);
+         (b >= 0x80 && b < 0xA0 && b != 0x8E) || (b >= 0xF8 && b < 0xFF);
 }
 
 inline void checkText(const std::string &text, int mode, bool fieldsAllowed) {
@@ -36,8 +40,7 @@ inline void checkText(const std::string &text, int mode, bool fieldsAllowed) {
       ++separators;
       continue;
     }
-    // Control bytes come only from Private Use code points of an export.
-    if (!textByte(b) || b == 0x00 || b == 0xFF || b == 0x8E) std::abort();
+    if (!textByte(b)) std::abort();
   }
   if (separators >= modeFieldCount(mode) && fieldsAllowed) std::abort();
 }

@@ -76,6 +76,7 @@ TEST(OrganizerCharsetTest, WhatTheSetLacksBecomesPlainLettersAndIsCounted) {
       {"bad \xFF byte", "bad ? byte", 1},
       {"\xEE\x82\x9C", "\x9C", 0},                          // a Private Use byte comes back
       {"\xEE\x82\x8E", "?", 1},                             // ... but never as a separator
+      {"\xEE\x81\x9F\xEE\x81\xA0", "??", 2},                 // ... nor as the low line or grave
       {"tab\there\n", "tab\there\n", 0},                    // controls are the caller's
   };
   for (const Case &c : cases) {
