@@ -67,8 +67,11 @@ int readSettingsFile(uint8_t *bytes, int count) {
   uint16_t got = 0;
   criticalErrorCode = -1;
   error = dosRead(handle, bytes, static_cast<uint16_t>(count), &got);
+  // A critical error answered with ignore reports success with what it
+  // did not read.
+  const bool read = error == kDosOk && criticalErrorCode == -1;
   dosClose(handle);
-  return error == kDosOk ? got : -1;
+  return read ? got : -1;
 }
 
 // The disk-error message of a write, also for one that reported success on
@@ -167,6 +170,13 @@ int readPasswordRecord() {
   secretState.registered = 0;
   secretState.recordLength = 0;
   sodium_memzero(secretState.record, sizeof secretState.record);
+  if (got < 0) {
+    // A file that is there but cannot be read is no missing password: taken
+    // for one, it would lead to a new registration that sets the secret
+    // files aside.
+    reportMessage(criticalErrorCode == kCriticalNotReady ? kReportNotReady : kReportReadError);
+    return -1;
+  }
   if (got < kPasswordRecordOffset + 4) {
     return 0;
   }

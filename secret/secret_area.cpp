@@ -156,7 +156,11 @@ int runSecretArea() {
   }
   setSecretSwitch(1);
   drawSecretLeftPanel();
-  if (readPasswordRecord() != 0) {
+  const int record = readPasswordRecord();
+  if (record < 0) {
+    return leaveClosed(0);
+  }
+  if (record != 0) {
     return checkPassword();
   }
   return firstRegistration();

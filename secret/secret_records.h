@@ -35,7 +35,8 @@ void resetSecretState();
 // --- The password record (secret/password_record.cpp) ---------------------
 
 // 1 when PQD@SYS holds a password record (it and the scramble key are then
-// in secretState), else 0.
+// in secretState), 0 when it holds none or does not exist, -1 (the message
+// shown) when it is there but cannot be read.
 int readPasswordRecord();
 // The hash of the typed password, with secretState.scrambleKey, written to
 // PQD@SYS.  The new file is written beside the old one and takes its place

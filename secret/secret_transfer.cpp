@@ -101,7 +101,12 @@ int transferToSecretArea(const AreaMoveHooks &hooks, int position) {
   drawPasswordPanel(1);
   PasswordEntry entry;
   bool registered = false;
-  if (readPasswordRecord() != 0) {
+  const int record = readPasswordRecord();
+  if (record < 0) {
+    giveBack(copy);
+    return -1;
+  }
+  if (record != 0) {
     // The right password is enough: a secret pair that does not carry the
     // key is refused by its load, and the item then stays where it is.
     enterPassword(0, &entry);

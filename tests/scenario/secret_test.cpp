@@ -220,6 +220,29 @@ TEST_F(SecretScenario, AnItemMovesToTheSecretAreaAndBackAndNoFileShowsItOrThePas
   EXPECT_FALSE(contains(allFiles(s), kPassword));
 }
 
+// PQD@SYS there but not readable is a disk error, not a missing password:
+// no new registration, no secret files set aside, the item stays at home.
+TEST_F(SecretScenario, ASettingsFileThatCannotBeReadIsNoMissingPassword) {
+  ASSERT_EQ(s.run(registration("Secret1") + "key Esc Esc\n").exitCode, 0);
+  writeHeldSecretFiles(s, static_cast<uint8_t>(s.readFile("PQD@SYS")[10]));
+  const std::string settings = s.readFile("PQD@SYS");
+  const std::string held = s.readFile("PQD@SEC.TEL");
+  // The start reads the five settings words one by one; the sixth read is
+  // the password's.
+  const std::vector<std::string> fault = {"--faults", "PQD@SYS:read:6:notready"};
+  ScenarioResult r = s.run(std::string(kSecret) + "expect 6 36 \"NOT READY ERROR !!\"\nkey Esc\n" + kSecretShut +
+                               "key Esc Esc\n", fault);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  r = s.run("key F1\nkey F2\n" + typed(kName) + "key F4\nkey F6\ntype \"7\"\n" +
+                "expect 6 36 \"NOT READY ERROR !!\"\nkey Esc\n" + kSecretShut +
+                "key Esc Esc Esc\n", fault);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(contains(s.readFile("PQDTOOL.TEL"), kName));
+  EXPECT_EQ(s.readFile("PQD@SYS"), settings);
+  EXPECT_EQ(s.readFile("PQD@SEC.TEL"), held);
+  EXPECT_FALSE(s.exists("PQD@S001.TEL"));
+}
+
 TEST_F(SecretScenario, NoAnswersNoMoveAndASettingsFileOfAnotherRegistrationIsRefused) {
   // N: the item stays, though the password was registered on the way.
   ScenarioResult r = s.run("key F1\nkey F2\n" + typed(kName) + "key F4\nkey F6\ntype \"7\"\n" + typed(kPassword) +
