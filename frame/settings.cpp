@@ -97,9 +97,15 @@ const char *writeInstallerSettings(const InstallerChoices &choices) {
   bool created = false;
   int error = dosOpen(kSettingsFileName, kDosReadWrite, &handle);
   if (error == kDosFileNotFound) {
+    // It may come to hold the password record, so its owner's only; and only
+    // ever a new file, so an open that missed it cannot lead to emptying it.
     criticalErrorCode = -1;
-    error = dosCreate(kSettingsFileName, kDosOwnerOnlyAttribute, &handle);  // it may come to hold the password record
+    error = dosCreateNew(kSettingsFileName, kDosOwnerOnlyAttribute, &handle);
     created = error == kDosOk;
+    if (error == kDosFileExists) {
+      criticalErrorCode = -1;
+      error = dosOpen(kSettingsFileName, kDosReadWrite, &handle);
+    }
   }
   if (error != kDosOk) {
     // A file that exists but cannot be opened (read-only, say) is an open

@@ -221,8 +221,14 @@ int openCalendarFile() {
   criticalErrorCode = -1;
   int error = dosOpen(calendarFile.path, kDosReadWrite, &handle);
   if (error == kDosFileNotFound) {
+    // Only ever a new file: an open that missed a file that is there must
+    // not lead to a create that empties it.
     criticalErrorCode = -1;
-    error = dosCreate(calendarFile.path, kDosNormalAttribute, &handle);
+    error = dosCreateNew(calendarFile.path, kDosNormalAttribute, &handle);
+    if (error == kDosFileExists) {
+      criticalErrorCode = -1;
+      error = dosOpen(calendarFile.path, kDosReadWrite, &handle);
+    }
   }
   if (error != kDosOk) {
     // An unexplained open error would end the program through the disk

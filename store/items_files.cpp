@@ -30,8 +30,8 @@ constexpr int kOpenErrorExit = 4;
 constexpr uint16_t kDisketteCountBits = 0x00C0;
 constexpr uint32_t kSingleDriveByte = 0x504;
 
-// Creates a file that did not exist: 0 or the DOS error.  The secret
-// area's files are for their owner's eyes only.
+// Creates (or empties) a file of the store's own: 0 or the DOS error.  The
+// secret area's files are for their owner's eyes only.
 int createFile(const char *path, int *handle) {
   criticalErrorCode = -1;
   return dosCreate(path, itemStore.secretSwitch != 0 ? kDosOwnerOnlyAttribute : kDosNormalAttribute, handle);
@@ -57,14 +57,30 @@ void dropMarkScratch() {
   }
 }
 
+// Opened, or created when it does not exist: 0 or the DOS error, *created
+// 1 for a new file.  It is only ever created as a new file, so an open that
+// said "not found" of a file that is there after all (a disk that answered
+// wrongly, another program's rename at that moment) cannot empty it; it is
+// then opened once more.
+int openOrCreate(const char *path, int *handle, int16_t *created) {
+  *created = 0;
+  int error = storeOpenReadWrite(path, handle);
+  if (error != kDosFileNotFound) {
+    return error;
+  }
+  criticalErrorCode = -1;
+  error = dosCreateNew(path, itemStore.secretSwitch != 0 ? kDosOwnerOnlyAttribute : kDosNormalAttribute, handle);
+  if (error == kDosFileExists) {
+    return storeOpenReadWrite(path, handle);
+  }
+  *created = static_cast<int16_t>(error == kDosOk ? 1 : 0);
+  return error;
+}
+
 // The data file: opened, or created when it does not exist.  0 or the DOS error.
 int openDataFile() {
   int handle = -1;
-  int error = storeOpenReadWrite(itemStore.dataPath, &handle);
-  if (error == kDosFileNotFound) {
-    error = createFile(itemStore.dataPath, &handle);
-    itemStore.createdData = static_cast<int16_t>(error == kDosOk ? 1 : 0);
-  }
+  const int error = openOrCreate(itemStore.dataPath, &handle, &itemStore.createdData);
   if (error == kDosOk) {
     itemStore.dataHandle = handle;
   }
@@ -89,11 +105,7 @@ int writeNewMarkFile() {
 // error explains ends the program.
 int openMarkFile() {
   int handle = -1;
-  int error = storeOpenReadWrite(itemStore.markPath, &handle);
-  if (error == kDosFileNotFound) {
-    error = createFile(itemStore.markPath, &handle);
-    itemStore.createdMark = static_cast<int16_t>(error == kDosOk ? 1 : 0);
-  }
+  const int error = openOrCreate(itemStore.markPath, &handle, &itemStore.createdMark);
   if (error != kDosOk) {
     reportDiskError(error, kDiskOpen);
     reportFatal(kOpenErrorExit);

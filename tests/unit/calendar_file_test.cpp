@@ -232,6 +232,16 @@ TEST_F(CalendarFileTest, OpenRefusedShowsOpenErrorAndWritesNothingOver) {
   EXPECT_EQ(get("PQDTOOL.CAL"), file);
 }
 
+// An open that says "not found" of a file that is there must not empty it.
+TEST_F(CalendarFileTest, AnOpenThatMissesTheFileEmptiesNothing) {
+  Bytes file = join({monthRecordBytes(1995, 1, {1}), kTrailer});
+  put("PQDTOOL.CAL", file);
+  dosAddFault("PQDTOOL.CAL", kDosOpOpen, 1, kDosFileNotFound, false);
+  EXPECT_EQ(openCalendarFile(), 0);
+  EXPECT_EQ(dayHighlighted(1995, 1, 1), 1);
+  EXPECT_EQ(get("PQDTOOL.CAL"), file);
+}
+
 TEST_F(CalendarFileTest, ReadFailureLeavesTheFileAlone) {
   Bytes file = join({monthRecordBytes(1995, 1, {1}), kTrailer});
   put("PQDTOOL.CAL", file);

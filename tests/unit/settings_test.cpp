@@ -186,6 +186,12 @@ TEST_F(SettingsTest, InstallerWritesTheFiveWordsAndKeepsTheRest) {
     EXPECT_EQ(readFile(), c.after);
     EXPECT_EQ(dosOpenHandleCount(), 0);
   }
+  // An open that misses the file that is there creates nothing over it: the
+  // password record stays.
+  writeFile(settingsBytes(1, 1, 1, 1, 1, kPasswordTail));
+  addFaults("PQD@SYS:open:1:notfound");
+  EXPECT_EQ(writeInstallerSettings({3, 2, 2, 4, 4}), nullptr);
+  EXPECT_EQ(readFile(), settingsBytes(3, 2, 2, 4, 4, kPasswordTail));
 }
 
 struct WriteFailureCase {

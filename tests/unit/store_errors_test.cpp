@@ -394,6 +394,31 @@ TEST_F(StoreTest, LoadFailuresAreReportedAndLeaveTheUsersFilesAlone) {
   }
 }
 
+// An open that says "not found" of a file that is there (a disk that
+// answered wrongly, a rename by another program at that moment) must not
+// lead to a create that empties it: the load goes on with the file.
+TEST_F(StoreTest, AnOpenThatMissesAFileThatIsThereEmptiesNothing) {
+  const Bytes data = join({records({"A", "B"}), endRecord()});
+  const Bytes mark = markFile({1, 2 | kMark});
+  for (const char *file : {"PQDTOOL.TEL", "PQDTOOL.TMK"}) {
+    SCOPED_TRACE(file);
+    put("PQDTOOL.TEL", data);
+    put("PQDTOOL.TMK", mark);
+    const int fired = dosFaultsFired();
+    dosAddFault(file, kDosOpOpen, 1, kDosFileNotFound, false);
+    setStoreKind(kStoreCards);
+    setStorePaths("PQDTOOL.TEL", "PQDTOOL.TMK");
+    initStore();
+    EXPECT_GE(loadStore(), 0);
+    EXPECT_EQ(dosFaultsFired(), fired + 1);
+    dosClearFaults();
+    EXPECT_EQ(itemStore.itemCount, 2);
+    closeStore();
+    EXPECT_EQ(get("PQDTOOL.TEL"), data);
+    EXPECT_EQ(get("PQDTOOL.TMK"), mark);
+  }
+}
+
 struct CreateFaultCase {
   const char *name;
   const char *file;
