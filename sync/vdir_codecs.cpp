@@ -118,6 +118,13 @@ bool vdirCodecFor(SyncMode mode, const std::string &timeZone, VdirCodec *codec, 
       return true;
     }
     CalendarRead read = readCalendar(text, organizerMode(mode), calendar, &report);
+    // An event beside it that cannot be taken makes the file one of more than
+    // one item, as a second vCard does: an update would write both back.
+    if (!report.rejected.empty()) {
+      *why = read.schedule.size() + read.highlights.size() > 0 ? "holds an event that cannot be taken beside its item"
+                                                               : firstReason(report, "holds no event");
+      return false;
+    }
     if (mode == SyncMode::Calendar) {
       if (read.highlights.size() != 1) {
         *why = read.highlights.size() > 1 ? "holds more than one highlighted day"

@@ -7,6 +7,7 @@
 
 #include "sync/atomic_file.h"
 #include "sync/vdir.h"
+#include "sync/vdir_codecs.h"
 #include "tests/unit/sync_world.h"
 
 namespace {
@@ -102,6 +103,25 @@ TEST(SyncVdir, FilesWaitForTheCommitAsHiddenFiles) {
 
 // The whole sync over real files: a property the organizer does not carry
 // survives a change from the organizer, and a second run reads no file.
+// A file is one item of the mode or none: beside an event that cannot be
+// taken, the good one is not taken either (an update would merge into a
+// file that holds both).
+TEST(SyncVdir, AnEventFileWithAnEventThatCannotBeTakenIsNotTaken) {
+  const std::string good =
+      "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270105T093000\r\nSUMMARY:DENTIST\r\nEND:VEVENT\r\n";
+  const std::string bad = "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:21270105T093000\r\nSUMMARY:LATER\r\nEND:VEVENT\r\n";
+  const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n", tail = "END:VCALENDAR\r\n";
+  pqdsync::VdirCodec codec;
+  std::string problem;
+  ASSERT_TRUE(pqdsync::vdirCodecFor(pqdsync::SyncMode::Schedule, "", &codec, &problem)) << problem;
+  Fields fields;
+  std::string uid;
+  EXPECT_TRUE(codec.read(head + good + tail, &fields, &uid, &problem)) << problem;
+  EXPECT_FALSE(codec.read(head + good + bad + tail, &fields, &uid, &problem));
+  EXPECT_NE(problem.find("cannot be taken"), std::string::npos) << problem;
+  EXPECT_FALSE(codec.read(head + bad + tail, &fields, &uid, &problem));
+}
+
 TEST(SyncVdir, ASyncOverFilesKeepsThePhonesProperties) {
   TempDir dir;
   pqdsync::VdirCodec codec = synctest::nameAndNumber();
