@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target for MINUTES (default 10) each, as many at once
-# as there are cores (FUZZ_JOBS to choose), from the seed corpus in
-# tests/fuzz/corpus/TARGET (without fuzz_).  New corpus entries are kept in build-fuzz/corpus/TARGET;
-# with --merge those that add coverage join the tree's corpus.  A finding is left as build-fuzz/findings/TARGET/crash-*.
+# Runs the libFuzzer targets for MINUTES (default 10) each, FUZZ_JOBS (default
+# all cores) at once, from the seed corpus in tests/fuzz/corpus/TARGET
+# (without fuzz_); TARGET names after MINUTES run only those.  New corpus
+# entries are kept in build-fuzz/corpus/TARGET; with --merge those that add
+# coverage join the tree's corpus.  A finding is left as
+# build-fuzz/findings/TARGET/crash-* and makes the exit status 1.
 # Needs clang (libFuzzer): the build is -DPQD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 minutes=10
 merge=0
+targets=()
 for arg in "$@"; do
   case "$arg" in
     --merge) merge=1 ;;
+    fuzz_*) targets+=("$arg") ;;
     *) minutes=$arg ;;
   esac
 done
+"$top/scripts/setup.sh" --fuzz
 build="$top/build-fuzz"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPQD_FUZZ=ON -DPQD_BENCH=OFF \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-targets=()
-for source in "$top"/tests/fuzz/fuzz_*.cpp; do
-  targets+=("$(basename "$source" .cpp)")
-done
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in "$top"/tests/fuzz/fuzz_*.cpp; do
+    targets+=("$(basename "$source" .cpp)")
+  done
+fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 jobs=${FUZZ_JOBS:-$(nproc)}
 mkdir -p "$build/logs"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, testing and packaging pqdtool needs on Debian 12,
+# Installs what building, testing and packaging pqdtool needs on Debian 12
+# (with --fuzz also clang's libFuzzer),
 # only when something is missing; uses sudo when not run as root. Another
 # installation that holds the package manager's lock (a fresh machine often
 # runs its own updates at first boot) is waited for, not failed on.
@@ -11,6 +12,9 @@ packages+=(libcli11-dev)  # pqdutil's command line
 # vCard, iCalendar and JSON for pqdutil, and the readers its tests check them with.
 packages+=(libical-dev nlohmann-json3-dev python3-vobject python3-icalendar khard khal)
 packages+=(radicale vdirsyncer curl)  # the sync's test: a CardDAV/CalDAV server and a client on the loopback (and khal)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)  # libFuzzer, for scripts/fuzz.sh
+fi
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -4,12 +4,17 @@
 n = 1, 2, ... until no fault fires.  Every run must end by leaving the
 program (or with a fatal start message), never crash or hang, leave data
 sets that load soundly, and hold every operation it acknowledged; an
-operation during which a message box showed must not have happened.
+operation during which a message box showed must not have happened (but for
+its designed half-way state), unless the fault persists: the files then
+meet a disk that stopped at that call as they meet a kill.
 
 Usage: faultloop.py BUILD_DIR [--modes TEL,...] [--kinds full,notready,...]
-                    [--stories N] [--short]"""
+                    [--stories N] [--stride N] [--jobs N] [--short] [--keep]
+--short runs the suite's selection (SHORT below) instead."""
 
 import argparse
+import collections
+import concurrent.futures
 import os
 import random
 import shutil
@@ -51,6 +56,7 @@ def build_story(mode, tools, work, seed):
 
 
 def one_run(mode, tools, work, base, model, prologue, operations, epilogue, fault):
+    persistent = fault.endswith(":persist")
     data = os.path.join(work, "data")
     shutil.rmtree(data, ignore_errors=True)
     shutil.copytree(base, data)
@@ -78,11 +84,16 @@ def one_run(mode, tools, work, base, model, prologue, operations, epilogue, faul
         states = [op.apply(states[0])]
     if done < len(operations):
         # A box shown while the operation ran says it failed: then it must not
-        # have happened; without one it may have gone through.
-        if not any(m in run.output for m in MESSAGES):
-            states.append(operations[done].apply(states[0]))
-            if operations[done].cut_short is not None:
-                states.append(operations[done].cut_short(states[0]))
+        # have happened; without one it may have gone through.  A fault that
+        # persists is a disk that stopped taking writes at that call, which the
+        # files meet as they meet a kill there: the load may finish what the
+        # operation had written.  Either way an operation may stop in its
+        # designed half-way state (a move in both areas).
+        operation = operations[done]
+        if persistent or not any(m in run.output for m in MESSAGES):
+            states.append(operation.apply(states[0]))
+        if operation.cut_short is not None:
+            states.append(operation.cut_short(states[0]))
     dump = harness.check_directory(tools, data)
     observed = stories.normalize(dump.items)
     if dump.broken():
@@ -99,6 +110,49 @@ def soak_difference(observed, expected):
     return soak.difference(observed, expected)
 
 
+# The suite's short form: one story per mode, the seed chosen for the
+# operations it holds, and two or three error kinds each, so that every kind
+# is tried once and persistent somewhere and every run stays short.
+SHORT = [
+    ("TEL", 1000, ["full", "notready", "31"]),  # add, add, unmarked delete
+    ("BSI", 1008, ["denied", "handles"]),       # delete, copy, multi-edit
+    ("MEM", 1006, ["wp", "full"]),              # edit, copy, delete
+    ("SCH", 1008, ["notfound", "full"]),        # copy, date change, delete
+    ("CAL", 1003, ["pathnotfound", "denied"]),  # highlight, month clear, highlight
+    ("SEC", 1003, ["notready", "full"]),        # to secret area, add, to open area
+]
+
+
+def loop_one(task):
+    """Every n for one story, error kind and persistence, in a work
+    directory of its own: (mode, runs, runs with a fault fired, failures)."""
+    tools, root, mode, story, seed, kind, persist, stride = task
+    work = os.path.join(root, f"{mode}-{story}-{kind}{'-persist' if persist else ''}")
+    os.makedirs(work)
+    base, model, prologue, operations, epilogue = build_story(mode, tools, work, seed)
+    runs = fired = 0
+    failures = []
+    n = 1
+    while True:
+        fault = f"*:any:{n}:{kind}" + (":persist" if persist else "")
+        run, problems = one_run(mode, tools, work, base, model, prologue, operations, epilogue, fault)
+        runs += 1
+        if run.faults_fired == 0 and not problems:
+            break
+        fired += 1
+        for problem in problems:
+            keep = os.path.join(work, f"failure{len(failures) + 1}")
+            shutil.copytree(os.path.join(work, "data"), keep)
+            shutil.copy(os.path.join(work, "script.txt"), keep)
+            with open(os.path.join(keep, "output.txt"), "w") as f:
+                f.write(run.output)
+            failures.append(f"{mode} story {story} --faults {fault}: {problem} (in {keep})")
+        if run.faults_fired == 0 or n > 2000:
+            break
+        n += stride
+    return mode, runs, fired, failures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
@@ -106,47 +160,41 @@ def main():
     parser.add_argument("--kinds", default=",".join(KINDS))
     parser.add_argument("--stories", type=int, default=2, help="stories per mode")
     parser.add_argument("--stride", type=int, default=1, help="try every STRIDE-th n only")
+    parser.add_argument("--short", action="store_true", help="the suite's selection of stories and kinds")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1, help="loops run at once")
     parser.add_argument("--keep", action="store_true")
     args = parser.parse_args()
     tools = harness.Tools(args.build)
     root = tempfile.mkdtemp(prefix="pqd-faults-")
-    failures, table = [], []
-    for mode in [m for m in args.modes.split(",") if m]:
-        runs = fired = 0
-        mode_failures = []
-        for story in range(args.stories):
-            work = os.path.join(root, f"{mode}-{story}")
-            os.makedirs(work)
-            base, model, prologue, operations, epilogue = build_story(mode, tools, work, 1000 + story)
-            for kind in args.kinds.split(","):
-                for persist in (False, True):
-                    n = 1
-                    while True:
-                        fault = f"*:any:{n}:{kind}" + (":persist" if persist else "")
-                        run, problems = one_run(mode, tools, work, base, model, prologue, operations, epilogue,
-                                                fault)
-                        runs += 1
-                        if run.faults_fired == 0 and not problems:
-                            break
-                        fired += 1
-                        for problem in problems:
-                            keep = os.path.join(work, f"failure{len(mode_failures) + 1}")
-                            shutil.copytree(os.path.join(work, "data"), keep)
-                            shutil.copy(os.path.join(work, "script.txt"), keep)
-                            with open(os.path.join(keep, "output.txt"), "w") as f:
-                                f.write(run.output)
-                            mode_failures.append(f"{mode} story {story} --faults {fault}: {problem} (in {keep})")
-                        if run.faults_fired == 0 or n > 2000:
-                            break
-                        n += args.stride
-        table.append((mode, args.stories, runs, fired, len(mode_failures)))
+    if args.short:
+        chosen = [(mode, 0, seed, kinds) for mode, seed, kinds in SHORT]
+    else:
+        chosen = [(mode, story, 1000 + story, args.kinds.split(","))
+                  for mode in args.modes.split(",") if mode for story in range(args.stories)]
+    tasks = [(tools, root, mode, story, seed, kind, persist, args.stride)
+             for mode, story, seed, kinds in chosen for kind in kinds for persist in (False, True)]
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        results = list(pool.map(loop_one, tasks))
+    table = collections.OrderedDict()
+    failures = []
+    for (mode, story, _seed, _kinds) in chosen:
+        table.setdefault(mode, [set(), 0, 0, 0])[0].add(story)
+    for mode, runs, fired, mode_failures in results:
+        row = table[mode]
+        row[1] += runs
+        row[2] += fired
+        row[3] += len(mode_failures)
         failures += mode_failures
+    with open(os.path.join(root, "failures.txt"), "w") as f:
+        f.write("".join(failure + "\n" for failure in failures))
     print("fault loop")
     print(f"{'mode':8} {'stories':>7} {'runs':>6} {'faults fired':>13} {'failures':>9}")
-    for row in table:
-        print(f"{row[0]:8} {row[1]:7d} {row[2]:6d} {row[3]:13d} {row[4]:9d}")
+    for mode, (stories_run, runs, fired, failed) in table.items():
+        print(f"{mode:8} {len(stories_run):7d} {runs:6d} {fired:13d} {failed:9d}")
     for failure in failures[:30]:
         print("FAIL " + failure)
+    if failures:
+        print(f"all {len(failures)} failures in {os.path.join(root, 'failures.txt')}")
     if not failures and not args.keep:
         shutil.rmtree(root, ignore_errors=True)
     return 1 if failures else 0
