@@ -297,6 +297,11 @@ bool known(icalproperty_kind kind) {
   return false;
 }
 
+// libical takes "T303000" as 30:30: only a real time of day is one.
+bool isTimeOfDay(const icaltimetype &t) {
+  return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 61);
+}
+
 std::string propertyName(icalproperty *p) {
   const char *name = icalproperty_get_property_name(p);
   return name != nullptr ? name : "?";
@@ -319,6 +324,10 @@ class CalendarReader {
     const icaltimetype start = toLocal(icalcomponent_get_dtstart(event), zone_);
     if (icaltime_is_null_time(start) || !isValidDate(start.year, start.month, start.day)) {
       report_->rejected.push_back(where + ": its date is outside 1901 to 2099 or not a date");
+      return;
+    }
+    if (!isTimeOfDay(start)) {
+      report_->rejected.push_back(where + ": its start is not a time of day");
       return;
     }
     if (hasCategory(event, kHighlightCategory)) {
@@ -344,6 +353,10 @@ class CalendarReader {
                           icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY) != nullptr;
       if (hasEnd) {
         const icaltimetype end = toLocal(icalcomponent_get_dtend(event), zone_);
+        if (!isTimeOfDay(end)) {
+          report_->rejected.push_back(where + ": its end is not a time of day");
+          return;
+        }
         const int startMinutes = start.hour * 60 + start.minute;
         const int endMinutes = end.hour * 60 + end.minute;
         Date next = entry.date;
@@ -402,6 +415,10 @@ class CalendarReader {
           when = toLocal(icalcomponent_get_dtend(event), zone_);
         }
         when = icaltime_add(when, trigger.duration);
+      }
+      if (!isTimeOfDay(when)) {
+        report_->notes.push_back(where + ": its alarm is not a time of day; stored without it");
+        continue;
       }
       if (!sameDate(dateOf(when), entry->date)) {
         report_->notes.push_back(where + ": its alarm is not on the item's day; stored without it");

@@ -55,6 +55,11 @@ inline void checkCardItem(const CardItem &item, int mode) {
 inline void checkScheduleEntry(const ScheduleEntry &entry) {
   checkText(entry.text, kScheduleItems, false);
   if (!isValidDate(entry.date)) std::abort();
+  auto timeOfDay = [](int hour, int minute) { return hour >= -1 && hour < 24 && minute >= -1 && minute < 60; };
+  if (!timeOfDay(entry.startHour, entry.startMinute) || !timeOfDay(entry.endHour, entry.endMinute) ||
+      !timeOfDay(entry.alarmHour, entry.alarmMinute)) {
+    std::abort();
+  }
   if (entry.startHour < 0 && (entry.endHour >= 0 || entry.alarmHour >= 0)) std::abort();
 }
 

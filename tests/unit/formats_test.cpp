@@ -264,6 +264,39 @@ TEST(IcalendarTest, ReadsZonesDurationsAndAlarmsOfOtherClients) {
   EXPECT_NE(report.notes[2].find("alarm is not on the item's day"), std::string::npos);
 }
 
+// libical reads "T303000" as 30:30; such an event is refused, not stored
+// with a time the organizer cannot hold.
+TEST(IcalendarTest, TimesThatAreNoTimeOfDayAreRefused) {
+  const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:X\r\n";
+  const std::string tail = "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  const struct {
+    const char *lines;
+    const char *rejected;
+    const char *note;
+  } cases[] = {
+      {"DTSTART:20270105T303000\r\n", "its start is not a time of day", nullptr},
+      {"DTSTART:20270105T093000\r\nDTEND:20270105T306000\r\n", "its end is not a time of day", nullptr},
+      {"DTSTART:20270105T093000\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20270105T250000\r\n"
+       "END:VALARM\r\n",
+       nullptr, "its alarm is not a time of day"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.lines);
+    ImportReport report;
+    const CalendarRead read = readCalendar(head + c.lines + tail, kScheduleItems, {}, &report);
+    if (c.rejected != nullptr) {
+      EXPECT_TRUE(read.schedule.empty());
+      ASSERT_EQ(report.rejected.size(), 1u);
+      EXPECT_NE(report.rejected[0].find(c.rejected), std::string::npos) << report.rejected[0];
+    } else {
+      ASSERT_EQ(read.schedule.size(), 1u);
+      EXPECT_EQ(read.schedule[0].alarmHour, -1);
+      ASSERT_EQ(report.notes.size(), 1u);
+      EXPECT_NE(report.notes[0].find(c.note), std::string::npos) << report.notes[0];
+    }
+  }
+}
+
 TEST(IcalendarTest, FilesWithoutEventsAreRefused) {
   struct Case {
     const char *what;
