@@ -17,6 +17,19 @@ const std::set<std::string> kOnce = {"FN",       "N",           "ORG",     "TITL
                                      "DTEND",    "DURATION",    "DTSTAMP", "CLASS",   "STATUS", "TRANSP",
                                      "PRIORITY", "LAST-MODIFIED", "CREATED"};
 
+// Properties that together hold one organizer field: a schedule text is its
+// SUMMARY and its DESCRIPTION, so when the new item writes the text, the
+// file's old text goes in whatever form and whichever of the two held it.
+const std::map<std::string, std::string> kPartner = {{"SUMMARY", "DESCRIPTION"}, {"DESCRIPTION", "SUMMARY"}};
+
+bool writtenAnew(const std::string &name, const std::set<std::string> &newNames) {
+  if (newNames.count(name)) {
+    return true;
+  }
+  const auto partner = kPartner.find(name);
+  return partner != kPartner.end() && newNames.count(partner->second) != 0;
+}
+
 // The component that holds the item: the VCARD, or the calendar's first
 // component that is not a time zone.
 Component *itemOf(Components &top) {
@@ -143,7 +156,7 @@ void mergeItem(Component &current, Component &before, Component &after) {
       if (found != ourLines.end() && found->second > 0) {
         --found->second;
         drop = true;
-      } else if (kOnce.count(p.line.name) && newNames.count(p.line.name)) {
+      } else if (kOnce.count(p.line.name) && writtenAnew(p.line.name, newNames)) {
         drop = true;
       }
     }
