@@ -97,6 +97,7 @@ void showErrorBox(int number) {
     return;
   }
   lastErrorBoxShown = number;
+  hostNoteBox(number);
   int bottom = boxBottom();
   if (frameState.currentMode == kModeCalendar) {
     bottom -= 14;

@@ -44,6 +44,12 @@ void hostPresent() {
   }
 }
 
+void hostNoteBox(int number) {
+  if (installedHost != nullptr && installedHost->noteBox != nullptr) {
+    installedHost->noteBox(number);
+  }
+}
+
 void hostSetExitHook(void (*hook)(int exitCode)) { exitHook = hook; }
 
 void hostExit(int exitCode) {

@@ -13,6 +13,9 @@ struct HostOps {
   void (*present)();
   // The program is about to end with this exit code.
   void (*shutdown)(int exitCode);
+  // A message box is shown (its number): what the user was told, for the
+  // headless host's acknowledgement log.  May be null.
+  void (*noteBox)(int number);
 };
 
 void hostInstall(const HostOps *ops);  // nullptr: no host
@@ -20,6 +23,7 @@ void hostPump(bool idle);
 // Pumps since start: a wait can tell whether a hook it called pumped.
 uint32_t hostPumpCount();
 void hostPresent();
+void hostNoteBox(int number);
 // Ends the process: closes every DOS handle (the data set on disk is left as
 // the last completed operation made it), tells the host, then exits.
 [[noreturn]] void hostExit(int exitCode);

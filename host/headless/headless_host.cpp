@@ -363,7 +363,11 @@ void headlessShutdown(int exitCode) {
   writeAck("exit %d\n", exitCode);
 }
 
-const HostOps kHeadlessOps = {headlessPump, headlessPresent, headlessShutdown};
+// Each box in the log as it shows, so that a driver knows an operation was
+// told to have failed even when the next key closed the box.
+void headlessNoteBox(int number) { writeAck("box %d\n", number); }
+
+const HostOps kHeadlessOps = {headlessPump, headlessPresent, headlessShutdown, headlessNoteBox};
 
 }  // namespace
 
