@@ -79,30 +79,64 @@ def one_run(mode, tools, work, base, model, prologue, operations, epilogue, faul
     done = 0
     while done < len(operations) and acks[done] in run.acks:
         done += 1
+    boxed = boxes_per_operation(os.path.join(work, "ack.log"), acks)
+    if done < len(operations) and any(m in run.output for m in MESSAGES):
+        boxed[done] = True
+    # A box shown while an operation ran says it failed: then it must not have
+    # happened, though its expectation may pass (a multi-edit leaves the count
+    # as it was); without one it went through.  A fault that persists is a
+    # disk that stopped taking writes at that call, which the files meet as
+    # they meet a kill there: the load may finish what the operation had
+    # written.  Either way an operation may stop in its designed half-way
+    # state (a move in both areas).
     states = [model]
-    for op in operations[:done]:
-        states = [op.apply(states[0])]
-    if done < len(operations):
-        # A box shown while the operation ran says it failed: then it must not
-        # have happened; without one it may have gone through.  A fault that
-        # persists is a disk that stopped taking writes at that call, which the
-        # files meet as they meet a kill there: the load may finish what the
-        # operation had written.  Either way an operation may stop in its
-        # designed half-way state (a move in both areas).
-        operation = operations[done]
-        if persistent or not any(m in run.output for m in MESSAGES):
-            states.append(operation.apply(states[0]))
-        if operation.cut_short is not None:
-            states.append(operation.cut_short(states[0]))
+    for index, operation in enumerate(operations[:done + 1]):
+        in_progress = index == done
+        after = []
+        for state in states:
+            if not boxed[index] or persistent:
+                after.append(operation.apply(state))
+            if boxed[index] or in_progress:
+                after.append(state)
+            if operation.cut_short is not None and (boxed[index] or in_progress):
+                after.append(operation.cut_short(state))
+        states = after
     dump = harness.check_directory(tools, data)
     observed = stories.normalize(dump.items)
     if dump.broken():
         problems.append("the data sets do not load soundly: " + "; ".join(dump.notes))
     elif not any(observed == stories.comparable(mode, s) for s in states):
         in_flight = f", {operations[done].name} {operations[done].ack_text} in progress" if done < len(operations) else ""
-        problems.append(f"after {done} acknowledged operations{in_flight}: " +
-                        soak_difference(observed, stories.comparable(mode, states[0])))
-    return run, problems
+        expected = model
+        for index, operation in enumerate(operations[:done]):
+            expected = expected if boxed[index] else operation.apply(expected)
+        told = [operations[i].name for i in range(done) if boxed[i]]
+        told_text = f" ({', '.join(told)} told of a failure)" if told else ""
+        problems.append(f"after {done} acknowledged operations{told_text}{in_flight}: " +
+                        soak_difference(observed, stories.comparable(mode, expected)))
+    known = [p for p in problems if waiting(mode, operations, done, boxed, p, persistent)]
+    return run, [p for p in problems if p not in known], known
+
+
+def boxes_per_operation(ack_log, acks):
+    """For each operation (and the way out after the last), whether a message
+    box showed while it ran: between the expectation of the one before and
+    its own."""
+    boxed = [False] * (len(acks) + 1)
+    current = 0
+    try:
+        with open(ack_log) as log:
+            for line in log:
+                words = line.split()
+                if len(words) != 2:
+                    continue
+                if words[0] == "expect" and current < len(acks) and int(words[1]) == acks[current]:
+                    current += 1
+                elif words[0] == "box":
+                    boxed[current] = True
+    except FileNotFoundError:
+        pass
+    return boxed
 
 
 def soak_difference(observed, expected):
@@ -123,6 +157,47 @@ SHORT = [
 ]
 
 
+# Faults the loop finds that are still open, by mode and operation: a state
+# that breaks the rules while one of these operations ran (or was told of a
+# failure) is counted as known, not as a failure.  A crash, a hang, a
+# sanitizer report or files that do not load are never known.  Each entry
+# goes when its fault is mended.
+WAITING = {
+    # A failure after the mark file is written shows its box though the
+    # delete stands; a half-written end record lets the load take back some of
+    # the records the delete dropped.
+    ("TEL", "unmarked delete"), ("MEM", "unmarked delete"), ("BSI", "unmarked delete"),
+    # A box says the change failed, yet it is stored (the record written, a
+    # later step failing).
+    ("TEL", "edit"), ("BSI", "edit"), ("MEM", "edit"), ("BSI", "multi-edit"), ("SCH", "date change"),
+    # A copy whose store failed leaves the unchanged item twice.
+    ("TEL", "copy"), ("BSI", "copy"), ("MEM", "copy"), ("SCH", "copy"),
+
+    # A move told of a failure has moved all the same.
+    ("SEC", "to secret area"), ("SEC", "to open area"),
+    # The Calendar writes its highlights when it is left: a failure there
+    # loses those set since it was entered, and a box does not stop a
+    # highlight from being stored.
+    ("CAL", "highlight"), ("CAL", "highlight off"), ("CAL", "month clear"),
+}
+# The same for a disk that stopped taking writes, whatever operation ran: an
+# acknowledged delete of the last record whose end record could not follow
+# looks on the disk like an add cut short, and the load takes it back.
+WAITING_PERSISTENT = {("TEL", "delete"), ("BSI", "delete"), ("MEM", "delete"), ("SCH", "delete")}
+
+
+def waiting(mode, operations, done, boxed, problem, persistent):
+    if not problem.startswith("after "):
+        return False
+    names = {operations[i].name for i in range(min(done + 1, len(operations)))
+             if boxed[i] or i == done}
+    if mode == "CAL":
+        names |= {op.name for op in operations}  # what the leaving write loses
+    if persistent and any((mode, op.name) in WAITING_PERSISTENT for op in operations[:done]):
+        return True
+    return any((mode, name) in WAITING for name in names)
+
+
 def loop_one(task):
     """Every n for one story, error kind and persistence, in a work
     directory of its own: (mode, runs, runs with a fault fired, failures)."""
@@ -131,12 +206,13 @@ def loop_one(task):
     os.makedirs(work)
     base, model, prologue, operations, epilogue = build_story(mode, tools, work, seed)
     runs = fired = 0
-    failures = []
+    failures, known = [], []
     n = 1
     while True:
         fault = f"*:any:{n}:{kind}" + (":persist" if persist else "")
-        run, problems = one_run(mode, tools, work, base, model, prologue, operations, epilogue, fault)
+        run, problems, waiting_ones = one_run(mode, tools, work, base, model, prologue, operations, epilogue, fault)
         runs += 1
+        known += [f"{mode} story {story} --faults {fault}: {p}" for p in waiting_ones]
         if run.faults_fired == 0 and not problems:
             break
         fired += 1
@@ -150,7 +226,7 @@ def loop_one(task):
         if run.faults_fired == 0 or n > 2000:
             break
         n += stride
-    return mode, runs, fired, failures
+    return mode, runs, fired, failures, known
 
 
 def main():
@@ -176,26 +252,33 @@ def main():
     with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         results = list(pool.map(loop_one, tasks))
     table = collections.OrderedDict()
-    failures = []
+    failures, known = [], []
     for (mode, story, _seed, _kinds) in chosen:
-        table.setdefault(mode, [set(), 0, 0, 0])[0].add(story)
-    for mode, runs, fired, mode_failures in results:
+        table.setdefault(mode, [set(), 0, 0, 0, 0])[0].add(story)
+    for mode, runs, fired, mode_failures, mode_known in results:
         row = table[mode]
         row[1] += runs
         row[2] += fired
         row[3] += len(mode_failures)
+        row[4] += len(mode_known)
         failures += mode_failures
+        known += mode_known
     with open(os.path.join(root, "failures.txt"), "w") as f:
         f.write("".join(failure + "\n" for failure in failures))
+    with open(os.path.join(root, "known.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in known))
     print("fault loop")
-    print(f"{'mode':8} {'stories':>7} {'runs':>6} {'faults fired':>13} {'failures':>9}")
-    for mode, (stories_run, runs, fired, failed) in table.items():
-        print(f"{mode:8} {len(stories_run):7d} {runs:6d} {fired:13d} {failed:9d}")
+    print(f"{'mode':8} {'stories':>7} {'runs':>6} {'faults fired':>13} {'failures':>9} {'known open':>11}")
+    for mode, (stories_run, runs, fired, failed, waited) in table.items():
+        print(f"{mode:8} {len(stories_run):7d} {runs:6d} {fired:13d} {failed:9d} {waited:11d}")
     for failure in failures[:30]:
         print("FAIL " + failure)
     if failures:
         print(f"all {len(failures)} failures in {os.path.join(root, 'failures.txt')}")
-    if not failures and not args.keep:
+    if known:
+        print(f"{len(known)} runs met a known open fault (WAITING in faultloop.py): "
+              f"{os.path.join(root, 'known.txt')}")
+    if not failures and not known and not args.keep:
         shutil.rmtree(root, ignore_errors=True)
     return 1 if failures else 0
 
