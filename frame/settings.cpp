@@ -103,8 +103,10 @@ const char *writeInstallerSettings(const InstallerChoices &choices) {
     error = dosCreateNew(kSettingsFileName, kDosOwnerOnlyAttribute, &handle);
     created = error == kDosOk;
     if (error == kDosFileExists) {
+      // Still not found: a link to nothing, which has no file to open or make.
       criticalErrorCode = -1;
       error = dosOpen(kSettingsFileName, kDosReadWrite, &handle);
+      error = error == kDosFileNotFound ? kDosAccessDenied : error;
     }
   }
   if (error != kDosOk) {

@@ -226,8 +226,10 @@ int openCalendarFile() {
     criticalErrorCode = -1;
     error = dosCreateNew(calendarFile.path, kDosNormalAttribute, &handle);
     if (error == kDosFileExists) {
+      // Still not found: a link to nothing, which has no file to open or make.
       criticalErrorCode = -1;
       error = dosOpen(calendarFile.path, kDosReadWrite, &handle);
+      error = error == kDosFileNotFound ? kDosAccessDenied : error;
     }
   }
   if (error != kDosOk) {

@@ -71,7 +71,9 @@ int openOrCreate(const char *path, int *handle, int16_t *created) {
   criticalErrorCode = -1;
   error = dosCreateNew(path, itemStore.secretSwitch != 0 ? kDosOwnerOnlyAttribute : kDosNormalAttribute, handle);
   if (error == kDosFileExists) {
-    return storeOpenReadWrite(path, handle);
+    // Still not found: a link to nothing, which has no file to open or make.
+    error = storeOpenReadWrite(path, handle);
+    return error == kDosFileNotFound ? kDosAccessDenied : error;
   }
   *created = static_cast<int16_t>(error == kDosOk ? 1 : 0);
   return error;
