@@ -1,7 +1,7 @@
 // Fuzzing the iCalendar reader: any file, read as schedule items and as
 // highlighted days (floating times and in a zone), must give items a user
 // could have typed, and what it gives must come back unchanged when it is
-// written as iCalendar and read again (but for blanks that begin a line,
+// written as iCalendar and read again (but for blanks around its two parts,
 // which libical drops).
 //
 // Input: byte 0 chooses the mode (bit 0: schedule or calendar) and the zone

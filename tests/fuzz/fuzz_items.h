@@ -70,26 +70,28 @@ inline void checkSameCards(const std::vector<CardItem> &a, const std::vector<Car
   }
 }
 
-// libical drops the blanks that begin a property's value, so an iCalendar
-// round trip may lose those at the start of SUMMARY (the first line) and
-// of DESCRIPTION (the rest), and with them an empty first line: texts
-// that differ only so count as equal.
-inline std::string withoutLeadingBlanks(const std::string &text, char lineBreak = '\x8F') {
+// libical drops the blanks that begin or end a property's value, so an
+// iCalendar round trip may lose those around SUMMARY (the first line) and
+// DESCRIPTION (the rest), and with them an empty first line: texts that
+// differ only so count as equal.
+inline std::string withoutOuterBlanks(const std::string &text, char lineBreak = '\x8F') {
   const size_t cut = text.find(lineBreak);
   std::string first = text.substr(0, cut);
   std::string rest = cut == std::string::npos ? "" : text.substr(cut + 1);
-  first.erase(0, std::min(first.find_first_not_of(' '), first.size()));
-  rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+  for (std::string *part : {&first, &rest}) {
+    part->erase(0, std::min(part->find_first_not_of(' '), part->size()));
+    part->erase(part->find_last_not_of(' ') + 1);
+  }
   if (rest.empty()) return first;
   return first.empty() ? rest : first + lineBreak + rest;
 }
 
 inline void checkSameSchedule(const std::vector<ScheduleEntry> &a, const std::vector<ScheduleEntry> &b,
-                              bool leadingBlanksMayGo = false) {
+                              bool outerBlanksMayGo = false) {
   if (a.size() != b.size()) std::abort();
   for (size_t i = 0; i < a.size(); ++i) {
     const bool sameText = a[i].text == b[i].text ||
-                          (leadingBlanksMayGo && withoutLeadingBlanks(a[i].text) == withoutLeadingBlanks(b[i].text));
+                          (outerBlanksMayGo && withoutOuterBlanks(a[i].text) == withoutOuterBlanks(b[i].text));
     if (!sameText || !sameDate(a[i].date, b[i].date) || a[i].startHour != b[i].startHour ||
         a[i].startMinute != b[i].startMinute || a[i].endHour != b[i].endHour || a[i].endMinute != b[i].endMinute ||
         a[i].alarmHour != b[i].alarmHour || a[i].alarmMinute != b[i].alarmMinute || a[i].marked != b[i].marked) {

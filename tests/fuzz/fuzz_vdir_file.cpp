@@ -41,12 +41,12 @@ Fields changed(SyncMode mode, Fields fields) {
   return fields;
 }
 
-// Equal, but for the blanks that begin a schedule text's lines, which
+// Equal, but for the blanks around a schedule text's two parts, which
 // libical drops (see fuzz_items.h).
 bool sameFields(SyncMode mode, Fields a, Fields b) {
   if (mode == SyncMode::Schedule && !a.empty() && a.size() == b.size()) {
-    a.back() = fuzzitems::withoutLeadingBlanks(a.back(), '\n');
-    b.back() = fuzzitems::withoutLeadingBlanks(b.back(), '\n');
+    a.back() = fuzzitems::withoutOuterBlanks(a.back(), '\n');
+    b.back() = fuzzitems::withoutOuterBlanks(b.back(), '\n');
   }
   return a == b;
 }
