@@ -70,20 +70,26 @@ inline void checkSameCards(const std::vector<CardItem> &a, const std::vector<Car
   }
 }
 
-// libical drops the blanks that begin or end a property's value, so an
-// iCalendar round trip may lose those around SUMMARY (the first line) and
-// DESCRIPTION (the rest), and with them an empty first line: texts that
-// differ only so count as equal.
+// libical drops the blanks that begin or end a property's value, and a text
+// whose first line is empty comes back with its DESCRIPTION as SUMMARY, so
+// an iCalendar round trip may move a text's lines and lose the blanks at
+// their ends: texts that differ only so count as equal.
 inline std::string withoutOuterBlanks(const std::string &text, char lineBreak = '\x8F') {
-  const size_t cut = text.find(lineBreak);
-  std::string first = text.substr(0, cut);
-  std::string rest = cut == std::string::npos ? "" : text.substr(cut + 1);
-  for (std::string *part : {&first, &rest}) {
-    part->erase(0, std::min(part->find_first_not_of(' '), part->size()));
-    part->erase(part->find_last_not_of(' ') + 1);
+  std::string out;
+  size_t from = 0;
+  for (;;) {
+    const size_t cut = std::min(text.find(lineBreak, from), text.size());
+    std::string line = text.substr(from, cut - from);
+    line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!out.empty() || !line.empty()) {
+      out += (out.empty() ? "" : std::string(1, lineBreak)) + line;
+    }
+    if (cut == text.size()) {
+      return out;
+    }
+    from = cut + 1;
   }
-  if (rest.empty()) return first;
-  return first.empty() ? rest : first + lineBreak + rest;
 }
 
 inline void checkSameSchedule(const std::vector<ScheduleEntry> &a, const std::vector<ScheduleEntry> &b,
