@@ -86,6 +86,7 @@ inline std::string withoutOuterBlanks(const std::string &text, char lineBreak = 
       out += (out.empty() ? "" : std::string(1, lineBreak)) + line;
     }
     if (cut == text.size()) {
+      out.erase(out.find_last_not_of(lineBreak) + 1);  // and empty lines at the end
       return out;
     }
     from = cut + 1;
