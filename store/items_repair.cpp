@@ -9,12 +9,14 @@
 // - Record numbers above the count with the rest sound are what a delete or
 //   a compaction leaves when it is cut short: the compaction is finished.
 // - A record where the end record belongs, followed by an end record, is
-//   what an append cut short leaves (it writes its end record first): it is
-//   indexed (without a mark; a schedule item, whose key is lost, under 1
-//   January 1901), unless it is a copy of an indexed record (a delete cut
-//   short), empty or not whole (a kill inside its write).  Records there
-//   without an end record after them mean the files do not belong together:
-//   they are reported and indexed too.
+//   what an append cut short before its mark file leaves (it writes its end
+//   record first), and also a delete of the last record cut short before
+//   its end record: neither happened, and the end record goes over it.  A
+//   whole record there that ends the file (the DOS program wrote the item
+//   before its end record) is indexed, without a mark (a schedule item,
+//   whose key is lost, under 1 January 1901).  More records there without
+//   an end record after them mean the files do not belong together: they
+//   are reported and indexed too.
 // - A record cut short by the end of the file whose text and text end are
 //   whole is made whole again (zeros after the text end), not dropped.
 // - Business cards get their group head flags from the texts, and Schedule
@@ -452,8 +454,10 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     recordThere = !storeIsEndRecord(raw);
   }
   if (recordThere && (store.repaired & kRepairRebuilt) == 0) {
-    bool endFollows = dataRecords <= count + 1;
-    if (!endFollows) {
+    // The file ends with that record, or an end record follows it.
+    const bool fileEnds = dataRecords <= count + 1;
+    bool endFollows = false;
+    if (!fileEnds) {
       if (storeReadRaw(store.dataHandle, count + 1, raw, &got) != 0) {
         return -1;
       }
@@ -462,11 +466,16 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     if (records.count == 0 && readRecords(highest, &records) != 0) {
       return -1;
     }
-    if (endFollows && !wholeRecord(records.plainAt(count))) {
-      // An append killed inside the write of its record: it did not happen,
-      // and the end record goes back in place below.
-    } else if (endFollows) {
-      // An append cut short: its end record is written before the item.
+    if (endFollows) {
+      // An append cut short before its mark file (it writes its end record
+      // first), or a delete of the last record cut short before its end
+      // record: the two leave the same files.  Kept, the record would bring
+      // a deleted item back, or a copy without the mark it was stored with;
+      // neither operation was shown as done, so the end record goes back
+      // over it below, as before both.
+    } else if (fileEnds && wholeRecord(records.plainAt(count))) {
+      // No end record behind it at all: an item stored last by a program
+      // that writes the item before its end record (the DOS program did).
       if (store.kind == kStoreSchedule) {
         bool copy = false;
         for (int p = 0; p < count && !copy; ++p) {
@@ -483,7 +492,9 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
         }
         store.repaired |= adopted > 0 ? kRepairAdopted : 0;
       }
-    } else if (!endFollows) {
+    } else if (fileEnds) {
+      // Killed inside that write: it did not happen.
+    } else {
       // Records the mark file does not know, and no end record after them:
       // the two files do not belong together.  They are indexed, not lost.
       box = kReportReadError;

@@ -150,33 +150,6 @@ class ScheduleCrashTest : public StoreTest {
 
   Expected replay() { return crashlog::replay(logPath(), apply); }
 
-  // An insert cut short between its record and the mark file leaves a
-  // record without a key, which the load keeps under 1 January 1901 with no
-  // time and no mark.  Only the insert under way may come back so; the test
-  // then gives it its date again, as the user would.
-  void redateAdopted(const std::string &pending) {
-    for (int p = 0; p < itemStore.itemCount; ++p) {
-      ScheduleKey key = scheduleKeyAt(p);
-      if (dateKey(keyDate(key)) != dateKey(Date{1901, 1, 1})) {
-        continue;
-      }
-      const std::string text = textAt(p);
-      ASSERT_EQ(pending, "B A " + text) << "only an insert cut short is kept without its key";
-      EXPECT_FALSE(keyHasStart(key));
-      EXPECT_EQ(key.mark, 0);
-      Parsed parsed = parse(text);
-      ScheduleItem values = scheduleItemFromKey(key, p);
-      values.date = parsed.date;
-      values.times.startHour = static_cast<int16_t>(parsed.hour);
-      values.times.startMinute = static_cast<int16_t>(parsed.minute);
-      values.mark = static_cast<int16_t>(parsed.mark);
-      ItemBuffer b = buffer(text);
-      LineLengths lines{};
-      ASSERT_EQ(updateScheduleItem(&b, &lines, values), 0);
-      return;
-    }
-  }
-
   void checkSoundPair() {
     const int count = itemStore.itemCount;
     std::set<int> numbers;
@@ -239,7 +212,6 @@ TEST_F(ScheduleCrashTest, KilledAtRandomLosesNothingThatWasDone) {
       apply(&after, expected.pending);
       EXPECT_TRUE(loaded == expected.done || loaded == after) << "cut short in: " << expected.pending;
     }
-    redateAdopted(expected.pending);
     checkSoundPair();
     closeScheduleStore();
     if (HasFatalFailure() || HasNonfatalFailure()) {

@@ -1,7 +1,8 @@
 // Pairs of files that do not agree, built byte by byte: what an operation
 // cut short by a crash leaves, and what damage or a mixed-up copy leaves.
 // The store loads every one of them, says so when the files were bad, and
-// keeps every record the data file held.
+// keeps every item the files hold (what an operation cut short was writing
+// is not one yet).
 #include <optional>
 
 #include "tests/unit/store_fixture.h"
@@ -34,7 +35,7 @@ Bytes timed(Bytes mark, int index, std::initializer_list<uint8_t> times) {
 const char *dataName(int kind) { return kind == kStoreSchedule ? "PQDTOOL.SCH" : "PQDTOOL.TEL"; }
 const char *markName(int kind) { return kind == kStoreSchedule ? "PQDTOOL.SMK" : "PQDTOOL.TMK"; }
 
-TEST_F(StoreTest, BadPairsLoadAndKeepEveryRecord) {
+TEST_F(StoreTest, BadPairsLoadAndKeepEveryIndexedRecord) {
   const Bytes abcEnd = join({records({"B", "A", "C"}), endRecord()});
   const Bytes rebuiltABC = front(markFile({2, 1, 3}), 8);
   const Bytes fourAndEnd = join({records({"A", "B", "C", "D"}), endRecord()});
@@ -72,8 +73,16 @@ TEST_F(StoreTest, BadPairsLoadAndKeepEveryRecord) {
       {"delete cut short before its end record", kStoreCards, join({records({"D", "B", "C", "D"}), endRecord()}),
        markFile({2, 3, 1}), {"B", "C", "D"}, -1, kRepairEndRecord,
        join({records({"D", "B", "C"}), endRecord(), endRecord()}), front(markFile({2, 3, 1}), 8)},
-      {"append cut short before its mark file", kStoreCards, join({records({"A", "C", "B"}), endRecord()}),
-       markFile({1, 2}), {"A", "B", "C"}, -1, kRepairAdopted, join({records({"A", "C", "B"}), endRecord()}),
+      // Storing B cut short before its mark file, or deleting B (the last
+      // record) cut short before its end record: neither was done, and B
+      // kept would be a deleted item back or a new one without its mark.
+      {"append or delete of the last record cut short", kStoreCards,
+       join({records({"A", "C", "B"}), endRecord()}), markFile({1, 2}), {"A", "C"}, -1, kRepairEndRecord,
+       join({records({"A", "C"}), endRecord(), endRecord()}), front(markFile({1, 2}), 6)},
+      // Without an end record behind it, B is what a program that writes
+      // the item before its end record stored last.
+      {"item stored last without an end record", kStoreCards, records({"A", "C", "B"}), markFile({1, 2}),
+       {"A", "B", "C"}, -1, kRepairAdopted | kRepairEndRecord, join({records({"A", "C", "B"}), endRecord()}),
        front(markFile({1, 3, 2}), 8)},
       {"compaction cut short", kStoreCards, join({records({"A", "B", "C", "D", "E"}), endRecord()}),
        markFile({kMark | 4, kMark | 5}), {"D", "E"}, -1, kRepairFinished,
@@ -104,10 +113,15 @@ TEST_F(StoreTest, BadPairsLoadAndKeepEveryRecord) {
       {"schedule count above its limit", kStoreSchedule, join({records({"R1"}), endRecord()}),
        scheduleMark({{126, 1, 1, 1}}, 2501), {"R1"}, 3, kRepairRebuilt, std::nullopt,
        front(scheduleMark({{126, 1, 1, 1}}), 14)},
-      // Its key was lost with the mark file's write: the item is kept, as
-      // in the card modes, under 1 January 1901.
-      {"schedule insert cut short", kStoreSchedule, join({records({"R1", "NEW"}), endRecord()}),
-       scheduleMark({{126, 1, 1, 1}}), {"NEW", "R1"}, -1, kRepairAdopted,
+      // As in the card modes: an insert cut short before its key, or the
+      // delete of the last record before its end record.
+      {"schedule insert or delete of the last record cut short", kStoreSchedule,
+       join({records({"R1", "NEW"}), endRecord()}), scheduleMark({{126, 1, 1, 1}}), {"R1"}, -1, kRepairEndRecord,
+       join({records({"R1"}), endRecord(), endRecord()}), front(scheduleMark({{126, 1, 1, 1}}), 14)},
+      // With no end record behind it, its key was never written: the item
+      // is kept under 1 January 1901, where the user finds it.
+      {"schedule item stored last without an end record", kStoreSchedule, records({"R1", "NEW"}),
+       scheduleMark({{126, 1, 1, 1}}), {"NEW", "R1"}, -1, kRepairAdopted | kRepairEndRecord,
        join({records({"R1", "NEW"}), endRecord()}), front(scheduleMark({{1, 1, 1, 2}, {126, 1, 1, 1}}), 26)},
       // Deleting R1 (record 1) moved R3 into its slot; the copy left where
       // the end record belongs is no item.

@@ -20,7 +20,9 @@ using namespace storetest;
 
 const uint8_t kKey = 0xA7;
 
-enum Operation { kAppend, kUpdate, kDelete, kBatch };
+// kDeleteLast deletes the item in the last record, which no record moves
+// into; kAppend stores a marked item, as a copy of a marked one is.
+enum Operation { kAppend, kUpdate, kDelete, kDeleteLast, kBatch };
 
 struct Case {
   const char *name;
@@ -28,7 +30,7 @@ struct Case {
   bool secret;
   const char *data;
   const char *mark;
-  int items;  // 10: the next record (slot 10) crosses the first page boundary
+  int items;  // 10: the next record (slot 10) crosses the first page boundary; 12: the last lies in the second page
   Operation operation;
 };
 
@@ -44,6 +46,8 @@ const Case kCases[] = {
     {"large_telephone_append", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 2100, kAppend},
     {"large_telephone_update", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 2100, kUpdate},
     {"large_telephone_delete", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 2100, kDelete},
+    {"telephone_delete_last", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 12, kDeleteLast},
+    {"secret_business_cards_delete_last", kStoreBusinessCards, true, "PQD@SEC.BSI", "PQD@SEC.BMK", 12, kDeleteLast},
     {"large_telephone_batch", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 2100, kBatch},
     {"secret_telephone_batch", kStoreCards, true, "PQD@SEC.TEL", "PQD@SEC.TMK", 10, kBatch},
     {"telephone_batch", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 10, kBatch},
@@ -72,9 +76,15 @@ class StoreKilledWriteTest : public StoreTest, public ::testing::WithParamInterf
     ASSERT_GE(open(c.kind, c.data, c.mark), 0);
   }
 
+  // An item's text, a marked one's with a star: a kill must not cost a mark.
+  std::string itemAt(int position) { return shown()[position] + (markFlag(position) != 0 ? "*" : ""); }
+
   std::multiset<std::string> loaded() {
-    std::vector<std::string> texts = shown();
-    return std::multiset<std::string>(texts.begin(), texts.end());
+    std::multiset<std::string> items;
+    for (int p = 0; p < itemStore.itemCount; ++p) {
+      items.insert(itemAt(p));
+    }
+    return items;
   }
 
   // What the operation does, in the store and to the set of texts.
@@ -82,12 +92,12 @@ class StoreKilledWriteTest : public StoreTest, public ::testing::WithParamInterf
     std::multiset<std::string> unused = loaded();
     texts = texts != nullptr ? texts : &unused;
     const Case &c = GetParam();
-    const std::string first = shown().front();
+    const std::string first = itemAt(0);
     int result = 0;
     switch (c.operation) {
       case kAppend:
-        result = append(newText(0));
-        texts->insert(newText(0));
+        result = append(newText(0), 1);
+        texts->insert(newText(0) + "*");
         break;
       case kUpdate: {
         ItemBuffer b = buffer(newText(0));
@@ -100,6 +110,16 @@ class StoreKilledWriteTest : public StoreTest, public ::testing::WithParamInterf
         result = deleteItem(0);
         texts->erase(texts->find(first));
         break;
+      case kDeleteLast: {
+        int position = 0;
+        while (recordNumber(position) != itemStore.itemCount) {
+          ++position;
+        }
+        const std::string last = itemAt(position);
+        result = deleteItem(position);
+        texts->erase(texts->find(last));
+        break;
+      }
       case kBatch: {
         // Names behind every other: they take the last places.
         static uint8_t raw[kBatchItems * kItemSize];
@@ -122,7 +142,7 @@ TEST_P(StoreKilledWriteTest, AKillInsideAnyWriteLeavesTheDataSetBeforeOrAfter) {
   const Case &c = GetParam();
   openArea();
   for (int i = 0; i < c.items; ++i) {
-    ASSERT_GE(append(itemText(i)), 0);
+    ASSERT_GE(append(itemText(i), i % 2), 0);
   }
   ASSERT_EQ(saveStore(), 0);
   const std::multiset<std::string> before = loaded();

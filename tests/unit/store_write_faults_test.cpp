@@ -214,23 +214,6 @@ TEST_F(StoreWriteFaultTest, EveryFailingWriteKeepsTheStoredItems) {
         ASSERT_GE(openArea(area), 0);
         const std::vector<std::string> done = storedItems();
         closeStore();
-        // An append whose record was written but not its entry is finished by
-        // the load, as after a crash, without the mark it was to have (and a
-        // schedule item, without its key, under 1 January 1901).
-        std::vector<std::string> adopted = done;
-        for (std::string &item : adopted) {
-          if (std::count(start.begin(), start.end(), item) != 0 || operation != kAppend) {
-            continue;
-          }
-          size_t mark = item.find(" mark 1");
-          if (mark != std::string::npos) {
-            item.replace(mark, 7, " mark 0");
-          }
-          if (area.kind == kStoreSchedule) {
-            item = item.substr(0, item.find(" mark ")) + " mark 0 01 01 01 ff ff ff ff ff ff";
-          }
-        }
-        std::sort(adopted.begin(), adopted.end());
         if (operation == kAppend || operation == kUpdate || operation == kDelete) {
           ASSERT_NE(done, start) << area.name << ' ' << kOperationNames[op];
         }
@@ -247,7 +230,7 @@ TEST_F(StoreWriteFaultTest, EveryFailingWriteKeepsTheStoredItems) {
             dosClearFaults();
             ASSERT_GE(openArea(area), 0);
             const std::vector<std::string> after = storedItems();
-            EXPECT_TRUE(after == start || after == done || after == adopted)
+            EXPECT_TRUE(after == start || after == done)
                 << "holds " << ::testing::PrintToString(after) << "\nbefore " << ::testing::PrintToString(start)
                 << "\nor after " << ::testing::PrintToString(done);
             closeStore();
