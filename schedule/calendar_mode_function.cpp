@@ -24,10 +24,14 @@ void showPairFrom(const Date &month) {
   drawCalendarWeek(monthOfPair(0));
 }
 
+// The clear goes to the disk at once, as a SET and the range clear do: a
+// kill must not bring back highlights the screen shows cleared.  After a
+// failed write the pair shows what the file still holds.
 void clearOneMonth() {
   const Date month = monthOfSelection();
   savePair();
   clearMonthHighlights(month.year, month.month);
+  commitCalendarFile();
   showPairFrom(month);
 }
 

@@ -256,29 +256,42 @@ TEST(CalendarScenario, TheScheduleFilesAreReadAndNeverWritten) {
   EXPECT_EQ(scenario.readFile("PQDTOOL.SMK"), mark);
 }
 
-// SET writes the calendar at once, so a highlight shown is on the disk
-// whatever ends the program (here the script, while the mode waits); a
-// SET whose write fails says so and shows what the file still holds.
-TEST(CalendarScenario, AHighlightIsOnTheDiskAsSoonAsItShows) {
+// SET and the clears write the calendar at once, so what the pair shows is
+// on the disk whatever ends the program (here the script, while the mode
+// waits); one whose write fails says so and shows what the file still holds.
+TEST(CalendarScenario, AHighlightOrAClearIsOnTheDiskAsSoonAsItShows) {
   struct Case {
     const char *name;
+    std::string action;
     std::vector<std::string> options;
     std::string after;
     int exitCode;
     std::string file;
   };
+  const std::string set = "type \"9\"\nkey F4\n";
+  const std::string clearMonth = "key F6\ntype \"5\"\ntype \"y\"\n";
+  const std::string clearRange = "key F6\ntype \"0\"\ntype \"1995\"\nkey F5\ntype \"1\"\nkey F5\ntype \"Y\"\n";
+  const std::string highlighted = monthRecord(1995, 1, {12}) + monthRecord(1995, 2, {3}) + kTrailer;
+  const std::string failed = "expect 6 36 \"WRITE ERROR !!\"\nkey Esc\n";
+  const std::vector<std::string> createFails = {"--faults", "PQDTOOL.$CA:create:1:denied"};
   const Case cases[] = {
-      {"the program ends in the mode", {}, "", 3, monthRecord(1995, 1, {9}) + monthRecord(1995, 2) + kTrailer},
-      {"the write fails",
-       {"--faults", "PQDTOOL.$CA:create:1:denied"},
-       "expect 6 36 \"WRITE ERROR !!\"\nkey Esc\n" + boxColour(6, 0, 9, 4) + "key F2\n" + kLeaveProgram,
-       0,
+      {"set, the program ends in the mode", set, {}, "", 3, monthRecord(1995, 1, {9}) + monthRecord(1995, 2) + kTrailer},
+      {"set, the write fails", set, createFails, failed + boxColour(6, 0, 9, 4) + "key F2\n" + kLeaveProgram, 0,
        monthRecord(1995, 1) + monthRecord(1995, 2) + kTrailer},
+      {"month clear, the program ends in the mode", clearMonth, {}, "", 3,
+       monthRecord(1995, 1) + monthRecord(1995, 2, {3}) + kTrailer},
+      {"month clear, the write fails", clearMonth, createFails,
+       failed + boxColour(6, 0, 12, 2) + "key F2\n" + kLeaveProgram, 0, highlighted},
+      {"range clear, the program ends in the mode", clearRange, {}, "", 3,
+       monthRecord(1995, 1) + monthRecord(1995, 2, {3}) + kTrailer},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Scenario scenario;
-    std::string script = std::string(kEnter) + "key F2\ntype \"9\"\nkey F4\n" + c.after;
+    if (c.action != set) {
+      scenario.writeFile("PQDTOOL.CAL", highlighted);
+    }
+    std::string script = std::string(kEnter) + "key F2\n" + c.action + c.after;
     ScenarioResult result = scenario.run(script, c.options, "1995-01-10 09:00");
     ASSERT_EQ(result.exitCode, c.exitCode) << result.output;
     EXPECT_EQ(scenario.readFile("PQDTOOL.CAL"), c.file);
