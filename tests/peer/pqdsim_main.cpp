@@ -165,6 +165,8 @@ const char *kUsage =
     "  --link PATH        make a pseudo-terminal and a symlink PATH to it (the port for pqdtool)\n"
     "  --send ITEMS       send the items of this file to pqdtool (otherwise receive)\n"
     "  --out FILE         receive: write the items acknowledged here\n"
+    "  --acked FILE       send: a line \"item N\" (1, 2, ...) appended and flushed as pqdtool\n"
+    "                     acknowledges each item, so that a kill of either side leaves it\n"
     "  --heard FILE       write every byte pqdtool sent\n"
     "  --bps N            line speed for --pace (default 9600)\n"
     "  --pace             one character per character time, both ways\n"
@@ -181,7 +183,7 @@ const char *kUsage =
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string link, sendFile, outFile, heardFile;
+  std::string link, sendFile, outFile, heardFile, ackedFile;
   sim::Config config;
   int bps = 9600;
   double timeoutSeconds = 300;
@@ -198,6 +200,7 @@ int main(int argc, char **argv) {
     else if (arg == "--send") sendFile = value();
     else if (arg == "--out") outFile = value();
     else if (arg == "--heard") heardFile = value();
+    else if (arg == "--acked") ackedFile = value();
     else if (arg == "--bps") bps = std::atoi(value().c_str());
     else if (arg == "--pace") config.pace = true;
     else if (arg == "--turnaround") config.turnaroundMicroseconds = std::atoll(value().c_str()) * 1000;
@@ -246,6 +249,12 @@ int main(int argc, char **argv) {
   std::printf("pqdsim: ready on %s\n", slave.c_str());
   std::fflush(stdout);
 
+  FILE *acked = ackedFile.empty() ? nullptr : std::fopen(ackedFile.c_str(), "a");
+  if (!ackedFile.empty() && acked == nullptr) {
+    std::perror("pqdsim: --acked");
+    return 2;
+  }
+  int ackedItems = 0;
   sim::Organizer organizer(role, config);
   organizer.setLineByte(lineByteOf(bps));
   // One start, eight data and two stop bits a character.
@@ -277,6 +286,10 @@ int main(int argc, char **argv) {
     if (incomingNext == incoming.size()) {
       incoming.clear();
       incomingNext = 0;
+    }
+    for (; acked != nullptr && ackedItems < organizer.stats.itemsSent; ++ackedItems) {
+      std::fprintf(acked, "item %d\n", ackedItems + 1);
+      std::fflush(acked);
     }
     uint8_t lineStatus = 0;
     int next;
@@ -315,6 +328,7 @@ int main(int argc, char **argv) {
       ppoll(&in, 1, &timeout, nullptr);
     }
   }
+  if (acked != nullptr) std::fclose(acked);
   if (!outFile.empty()) writeItems(outFile, organizer.received);
   if (!heardFile.empty()) {
     std::ofstream heard(heardFile, std::ios::binary);

@@ -26,6 +26,17 @@ class Tools:
                 raise SystemExit(f"{path} is missing: build first")
 
 
+def snapshot(build, target):
+    """A copy of the programs and modules of a build, for a long run."""
+    os.makedirs(target)
+    for name in os.listdir(build):
+        path = os.path.join(build, name)
+        if os.path.isfile(path) and (name in ("pqdtool", "pqdinst", "pqdcheck", "pqdsim", "pqdutil") or
+                                     name.endswith(".so")):
+            shutil.copy2(path, target)
+    return target
+
+
 class Run:
     """One headless run: exit code (negative: killed by that signal), what
     it printed, and the script lines whose expectations passed."""
@@ -56,7 +67,43 @@ def read_ack_log(path):
     return acks, faults
 
 
-def run_pqdtool(tools, work, data, script, extra=(), kill_after=None, timeout=120, wrapper=()):
+class Organizer:
+    """pqdsim sending items on a pseudo-terminal whose link is `link`; each
+    item pqdtool acknowledges is a line of its log."""
+
+    def __init__(self, tools, work, lines):
+        self.link = os.path.join(work, "organizer")
+        self.log = os.path.join(work, "organizer-acked.txt")
+        items = os.path.join(work, "organizer-items.txt")
+        with open(items, "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+        for path in (self.link, self.log):
+            if os.path.lexists(path):
+                os.unlink(path)
+        self.process = subprocess.Popen([tools.pqdsim, "--link", self.link, "--send", items, "--acked", self.log,
+                                         "--timeout", "60"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 5
+        while not os.path.lexists(self.link) and time.monotonic() < deadline:
+            time.sleep(0.002)
+
+    def acknowledged(self):
+        """The items acknowledged, once pqdtool has ended: what is still on
+        the line is read first."""
+        time.sleep(0.05)
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        try:
+            with open(self.log) as f:
+                return sum(1 for line in f if line.startswith("item "))
+        except FileNotFoundError:
+            return 0
+
+
+def run_pqdtool(tools, work, data, script, extra=(), kill_after=None, timeout=120, wrapper=(), com1=None):
     """Runs the script on `data`; with kill_after (seconds) the process gets
     SIGKILL then, if it is still running.  A run past `timeout` is killed
     too and reported as code 'hang'.  `wrapper` goes before the command (a
@@ -69,7 +116,7 @@ def run_pqdtool(tools, work, data, script, extra=(), kill_after=None, timeout=12
         os.unlink(ack_path)
     command = list(wrapper) + [tools.pqdtool, "--headless", "--script", script_path, "--data", data, "--shots", work,
                "--clock", CLOCK, "--ack-log", ack_path,
-               "--com1", os.path.join(work, "no-com1"), "--com2", os.path.join(work, "no-com2")]
+               "--com1", com1 or os.path.join(work, "no-com1"), "--com2", os.path.join(work, "no-com2")]
     command += list(extra)
     out_path = os.path.join(work, "output.txt")
     start = time.monotonic()

@@ -55,13 +55,20 @@ class ModeSoak:
         self.no_kill = False
         stories.prepare(mode, self.data, lambda script: harness.run_pqdtool(tools, self.work, self.data, script))
 
-    def fail(self, text, run=None):
+    def fail(self, text, run=None, states=()):
         keep = os.path.join(self.work, f"failure{len(self.failures) + 1}")
         shutil.copytree(self.data, keep)
         if run is not None:
             with open(os.path.join(keep, "output.txt"), "w") as f:
                 f.write(run.output)
             shutil.copy(os.path.join(self.work, "script.txt"), keep)
+        with open(os.path.join(keep, "states.txt"), "w") as f:
+            f.write(f"acknowledged lines: {sorted(run.acks) if run is not None else []}\n")
+            for n, state in enumerate(states or [self.model]):
+                f.write(f"state {n}:\n")
+                for label, items in sorted(state.items()):
+                    for item, count in sorted(items.items()):
+                        f.write(f"  {label} {item} x{count}\n")
         self.failures.append(f"{self.mode} round {self.rounds}: {text} (files in {keep})")
 
     def round(self):
@@ -73,10 +80,15 @@ class ModeSoak:
         ack_lines = [script.add(op.lines) for op in operations]
         script.add(epilogue)
         kill_after = None
-        if self.estimate is not None and not self.no_kill:
+        # Every tenth session runs to its end: it keeps the estimate of a
+        # session's length true, and shows that the story itself runs.
+        if self.estimate is not None and not self.no_kill and self.rounds % 10 != 0:
             kill_after = self.rng.uniform(0.0, self.estimate * 1.1)
+        peer = next((op for op in operations if op.peer_items), None)
+        organizer = harness.Organizer(self.tools, self.work, peer.peer_items) if peer else None
         run = harness.run_pqdtool(self.tools, self.work, self.data, script.text(), stories.extra_options(self.mode, self.work),
-                                  kill_after=kill_after)
+                                  kill_after=kill_after, com1=organizer.link if organizer else None)
+        received = organizer.acknowledged() if organizer else 0
         killed = run.code == -9
         if killed:
             self.kills += 1
@@ -91,32 +103,53 @@ class ModeSoak:
         done = 0
         while done < len(operations) and ack_lines[done] in run.acks:
             done += 1
-        self.acknowledged += done
+        # A receive counts its items, each acknowledged to the organizer.
+        if not killed and run.code == 0 and done < len(operations):
+            self.fail(f"the session ended before {operations[done].name} {operations[done].ack_text} "
+                      "was acknowledged", run)
+        self.acknowledged += sum(len(op.steps) if op.steps else 1 for op in operations[:done])
         # The states the files may hold: the acknowledged operations, or
         # those and the one in progress.
         states = [self.model]
         for op in operations[:done]:
             states = [op.apply(states[0])]
-        if done < len(operations):
+        if done < len(operations) and operations[done].steps:
+            # A receive cut short: the items acknowledged, or those and the
+            # next one.
+            steps = operations[done].steps
+            self.acknowledged += min(received, len(steps))
+            for step in steps[:received]:
+                states = [step(states[0])]
+            if received < len(steps):
+                states.append(steps[received](states[0]))
+        elif done < len(operations):
             states.append(operations[done].apply(states[0]))
             if operations[done].cut_short is not None:
                 states.append(operations[done].cut_short(states[0]))
         # A kill inside the start-up handle test may leave its empty files;
         # the next start takes them back, so they never pile up.
-        leftovers = [n for n in os.listdir(self.data) if n.upper().startswith("@@@@")]
+        names = os.listdir(self.data)
+        leftovers = [n for n in names if n.upper().startswith("@@@@")]
         if len(leftovers) > 6:
             self.fail("the start-up test files pile up: " + " ".join(sorted(leftovers)), run)
+        # A session that ended by itself has left no scratch file behind: a
+        # kill's is taken by the next write of its file.
+        scratch = [n for n in names if "." in n and n.rsplit(".", 1)[1].startswith("$")]
+        if not killed and scratch:
+            self.fail("scratch files left by a session that ended: " + " ".join(sorted(scratch)), run)
         dump = harness.check_directory(self.tools, self.data)
         observed = stories.normalize(dump.items)
+        comparable = [stories.comparable(self.mode, s) for s in states]
         if dump.broken():
-            self.fail("the data sets do not load soundly: " + "; ".join(dump.notes), run)
-        elif len(states) == 3 and observed == stories.comparable(self.mode, states[2]):
+            self.fail("the data sets do not load soundly: " + "; ".join(dump.notes), run, states)
+        elif len(states) == 3 and observed == comparable[2]:
             self.cut_short += 1
-        elif not any(observed == stories.comparable(self.mode, s) for s in states):
+        elif observed not in comparable:
             in_flight = (f" (in progress: {operations[done].name} {operations[done].ack_text})"
                          if len(states) > 1 else "")
-            self.fail(f"after {done} acknowledged operations: "
-                      f"{difference(observed, stories.comparable(self.mode, states[-1]))}{in_flight}", run)
+            nearest = min(comparable, key=lambda s: len(difference(observed, s)))
+            self.fail(f"after {done} acknowledged operations, against the nearest state the files may hold: "
+                      f"{difference(observed, nearest)}{in_flight}", run, states)
         self.model = stories.adopt(self.mode, observed, states)
 
 
@@ -134,8 +167,10 @@ def main():
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
     rng = random.Random(seed)
-    tools = harness.Tools(args.build)
     root = tempfile.mkdtemp(prefix="pqd-soak-")
+    # The programs as they are now: a build while the soak runs must not
+    # change them under it.
+    tools = harness.Tools(harness.snapshot(args.build, os.path.join(root, "programs")))
     tokens = stories.Tokens()
     modes = [m for m in args.modes.split(",") if m]
     soaks = [ModeSoak(m, tools, root, rng, tokens) for m in modes]
@@ -150,8 +185,8 @@ def main():
     print(f"{'mode':8} {'sessions':>8} {'kills':>6} {'acknowledged':>13} {'failures':>9} {'cut short':>10}")
     for s in soaks:
         print(f"{s.mode:8} {s.rounds:8d} {s.kills:6d} {s.acknowledged:13d} {len(s.failures):9d} {s.cut_short:10d}")
-    print("cut short: kills that left an operation half way as designed (a move in both areas, a new\n"
-          "schedule item without its key on 1 January 1901)")
+    print("cut short: kills that left an operation half way as designed (a move between the areas\n"
+          "in both of them)")
     for failure in failures[:20]:
         print("FAIL " + failure)
     if not failures and not args.keep:

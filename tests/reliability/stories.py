@@ -54,7 +54,7 @@ class Tokens:
 
 
 class Operation:
-    def __init__(self, name, lines, apply, ack_text, cut_short=None):
+    def __init__(self, name, lines, apply, ack_text, cut_short=None, peer_items=None, steps=None):
         self.name = name
         self.lines = lines  # script text; its last line acknowledges the operation
         self.apply = apply  # model -> model
@@ -62,6 +62,11 @@ class Operation:
         # A third state the files may hold when the operation was cut short,
         # by design (model -> model), or None.
         self.cut_short = cut_short
+        # A receive: the lines the organizer simulator sends, and for each
+        # item the change it makes (model -> model).  The program
+        # acknowledges each item to the organizer once it is stored.
+        self.peer_items = peer_items
+        self.steps = steps
 
 
 def with_items(model, label, remove=(), add=()):
@@ -80,6 +85,19 @@ def with_items(model, label, remove=(), add=()):
 
 def quoted(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+# Beyond this many items a story deletes more than it adds, so that a long
+# soak neither fills a mode nor slows down as its files grow.
+ENOUGH = 40
+
+
+def sized(options, count, adds=(), removes=()):
+    """The weights of the options, shifted towards removing once the mode
+    holds ENOUGH items."""
+    if count < ENOUGH:
+        return options
+    return [(w // 4 or 1, f) if f in adds else (w * 3, f) if f in removes else (w, f) for w, f in options]
 
 
 # --- the card modes ----------------------------------------------------------
@@ -125,6 +143,14 @@ def find_card(token):
     return f"type {quoted(token)}\nkey F8 S-Down\n"
 
 
+def delete_card(label, model, target):
+    token = token_of(target, label)
+    after = with_items(model, label, remove=[target])
+    return Operation("delete", find_card(token) + "key F2 F6\ntype \"5\"\n" +
+                     'expectpx 296 160 "INDIVIDUAL DATA ITEM DELETE ?"\ntype "y"\nkey F2 F1\n' +
+                     home_expect(label, after), lambda m: with_items(m, label, remove=[target]), token)
+
+
 def card_operations(label, model, tokens, rng):
     """The operations that can follow in this state, with their weights."""
     items = card_items(model, label)
@@ -134,7 +160,7 @@ def card_operations(label, model, tokens, rng):
         token = tokens.take()
         item = card_item(label, token)
         after = with_items(model, label, add=[item])
-        return Operation("add", "key F2\n" + typed_card(label, token) + "key F4\nkey F2 Esc\n" +
+        return Operation("add", "key F2\n" + typed_card(label, token) + "key F4\nkey F2 F1\n" +
                          home_expect(label, after), lambda m: with_items(m, label, add=[item]), token)
 
     options.append((4, add))
@@ -152,14 +178,11 @@ def card_operations(label, model, tokens, rng):
                 new_item = ("m " if not marked else "- ") + f"{new_token}|{token}"
             after = with_items(model, label, remove=[target], add=[new_item])
             return Operation("edit", find_card(token) + "key F2 F6\ntype \"4\"\n" + "key BS BS BS BS BS BS\n" +
-                             f"type {quoted(new_token)}\nkey F7 F4\nkey F2 Esc\n" + home_expect(label, after) + "\n" + marked_expect(label, after),
+                             f"type {quoted(new_token)}\nkey F7 F4\nkey F2 F1\n" + home_expect(label, after) + "\n" + marked_expect(label, after),
                              lambda m: with_items(m, label, remove=[target], add=[new_item]), new_token)
 
         def delete():
-            after = with_items(model, label, remove=[target])
-            return Operation("delete", find_card(token) + "key F2 F6\ntype \"5\"\n" +
-                             'expectpx 296 160 "INDIVIDUAL DATA ITEM DELETE ?"\ntype "y"\nkey F2 Esc\n' +
-                             home_expect(label, after), lambda m: with_items(m, label, remove=[target]), token)
+            return delete_card(label, model, target)
 
         def copy_item():
             new_token = tokens.take()
@@ -169,7 +192,7 @@ def card_operations(label, model, tokens, rng):
                       "BSI": f"key F3 BS BS BS BS BS BS\ntype {quoted(new_token)}\n"}[label[-3:]]
             return Operation("copy", find_card(token) + "key F2 F6\ntype \"6\"\n" + "key BS BS BS BS BS BS\n" +
                              f"type {quoted(new_token)}\n" + second +
-                             "key F4\nkey F2 Esc\n" + home_expect(label, after),
+                             "key F4\nkey F2 F1\n" + home_expect(label, after),
                              lambda m: with_items(m, label, add=[new_item]), new_token)
 
         options += [(2, edit), (2, delete), (1, copy_item)]
@@ -180,7 +203,7 @@ def card_operations(label, model, tokens, rng):
             def unmarked_delete():
                 after = with_items(model, label, remove=gone)
                 return Operation("unmarked delete", "key F2 F6\ntype \"0\"\n" +
-                                 'expectpx 296 160 "UNMARKED DATA ITEM DELETE ?"\ntype "y"\nkey F2 Esc\n' +
+                                 'expectpx 296 160 "UNMARKED DATA ITEM DELETE ?"\ntype "y"\nkey F2\n' +
                                  home_expect(label, after), lambda m: with_items(m, label, remove=gone),
                                  ",".join(token_of(k, label) for k in kept))
 
@@ -200,8 +223,10 @@ def card_operations(label, model, tokens, rng):
 
             if first is not None:
                 options.append((1, multi_edit))
-    weights = [w for w, _ in options]
-    return rng.choices([f for _, f in options], weights=weights)[0]()
+    removes = [f for _, f in options if f.__name__ in ("delete", "unmarked_delete")]
+    adds = [f for _, f in options if f.__name__ in ("add", "copy_item")]
+    options = sized(options, sum(model.get(label, {}).values()), adds=adds, removes=removes)
+    return rng.choices([f for _, f in options], weights=[w for w, _ in options])[0]()
 
 
 def card_story(label, model, tokens, rng, count):
@@ -228,19 +253,25 @@ def date_header(date):
 
 
 class Dates:
-    """Dates no schedule item has had before."""
+    """Dates that no schedule item of the model has, so that each item is
+    alone on its date and a date entry finds it; they go round the years the
+    Schedule knows rather than run out."""
 
-    def __init__(self, start=datetime.date(2027, 1, 1)):
-        self.next = start
+    FIRST, LAST = datetime.date(2027, 1, 1), datetime.date(2098, 12, 31)
 
-    def take(self):
-        date = self.next
-        self.next += datetime.timedelta(days=1)
-        return date
+    def __init__(self):
+        self.next = self.FIRST
+
+    def take(self, model, label):
+        used = {item.split(" ", 2)[1] for item in model.get(label, {})}
+        while True:
+            date = self.next
+            self.next = self.FIRST if date >= self.LAST else date + datetime.timedelta(days=1)
+            if date.isoformat() not in used:
+                return date
 
 
 SCHEDULE_DATES = Dates()
-
 
 def schedule_item(label, date, text):
     return f"- {date.isoformat()} {text}"
@@ -251,26 +282,25 @@ def parse_schedule_item(item):
     return datetime.date.fromisoformat(date), text
 
 
-def recovered(label, text):
-    """A new item whose record reached the disk and its key not: the loader
-    keeps it on 1 January 1901, where the user finds it."""
-    return lambda m: with_items(m, label, add=[schedule_item(label, datetime.date(1901, 1, 1), text)])
-
-
 def schedule_operations(label, model, tokens, rng):
     items = sorted(model.get(label, {}).keys())
+    dates = collections.Counter(item.split(" ", 2)[1] for item in items)
+    # A date entry shows the first item of the day: only an item alone on its
+    # date is the one it finds.
+    alone = [item for item in items if dates[item.split(" ", 2)[1]] == 1 and model[label][item] == 1]
     options = []
 
     def add():
-        date, token = SCHEDULE_DATES.take(), tokens.take()
+        date, token = SCHEDULE_DATES.take(model, label), tokens.take()
         item = schedule_item(label, date, token)
         return Operation("add", "key F5\n" + date_entry(date) + f"key F2\ntype {quoted(token)}\nkey F4\n" +
                          f"key F2\n{date_header(date)}\nexpect 7 42 {quoted(token)}",
-                         lambda m: with_items(m, label, add=[item]), token, recovered(label, token))
+                         lambda m: with_items(m, label, add=[item]), token)
 
     options.append((4, add))
-    if items:
-        target = rng.choice(items)
+    removing = []
+    if alone:
+        target = rng.choice(alone)
         date, text = parse_schedule_item(target)
         find = "key F5\n" + date_entry(date) + f"expect 7 42 {quoted(text)}\n"
 
@@ -279,20 +309,22 @@ def schedule_operations(label, model, tokens, rng):
                              '\nexpect 7 36 "                "', lambda m: with_items(m, label, remove=[target]), text)
 
         def copy_item():
-            new_date = SCHEDULE_DATES.take()
+            new_date = SCHEDULE_DATES.take(model, label)
             item = schedule_item(label, new_date, text)
             return Operation("copy", find + 'key F2 F6\ntype "6"\n' + date_entry(new_date) + "key F4\nkey F2\n" +
                              f"{date_header(new_date)}\nexpect 7 42 {quoted(text)}",
-                             lambda m: with_items(m, label, add=[item]), text, recovered(label, text))
+                             lambda m: with_items(m, label, add=[item]), text)
 
         def date_change():
-            new_date = SCHEDULE_DATES.take()
+            new_date = SCHEDULE_DATES.take(model, label)
             item = schedule_item(label, new_date, text)
             return Operation("date change", find + 'key F2 F6\ntype "8"\n' + date_entry(new_date) +
                              "key F4\nkey F2\n" + f"{date_header(new_date)}\nexpect 7 42 {quoted(text)}",
                              lambda m: with_items(m, label, remove=[target], add=[item]), text)
 
         options += [(2, delete), (1, copy_item), (2, date_change)]
+        removing = [delete]
+    options = sized(options, len(items), adds=(add, ), removes=removing)
     return rng.choices([f for _, f in options], weights=[w for w, _ in options])[0]()
 
 
@@ -391,7 +423,7 @@ def secret_operations(area, model, tokens, rng):
         token = tokens.take()
         item = card_item(label, token)
         after = with_items(model, label, add=[item])
-        return Operation("add", "key F2\n" + typed_card(label, token) + "key F4\nkey F2 Esc\n" +
+        return Operation("add", "key F2\n" + typed_card(label, token) + "key F4\nkey F2 F1\n" +
                          home_expect(label, after), lambda m: with_items(m, label, add=[item]), token), area
 
     options.append((2, add))
@@ -407,14 +439,19 @@ def secret_operations(area, model, tokens, rng):
             both = lambda m: with_items(m, other, add=[target])  # noqa: E731
             if area == "open":
                 lines = (find_card(token) + 'key F2 F6\ntype "7"\n' + f"type {quoted(PASSWORD)}\n{SECRET_ICON}\n" +
-                         'expect 11 42 " TRANSFER ?"\ntype "y"\nexpectcolour 537 348 7\nkey F2 Esc\n' +
+                         'expect 11 42 " TRANSFER ?"\ntype "y"\nexpectcolour 537 348 7\nkey F2 F1\n' +
                          home_expect(other, after))
                 return Operation("to secret area", lines, apply, token, both), "secret"
             lines = (find_card(token) + 'key F2 F6\ntype "7"\nexpect 7 39 "TRANSFER TO OPEN AREA"\ntype "y"\n' +
-                     "expectcolour 537 348 4\nkey F2 Esc\n" + home_expect(other, after))
+                     "expectcolour 537 348 4\nkey F2 F1\n" + home_expect(other, after))
             return Operation("to open area", lines, apply, token, both), "open"
 
-        options.append((3, transfer))
+        def delete():
+            return delete_card(label, model, target), area
+
+        options += [(3, transfer), (1, delete)]
+    total = sum(model.get("TEL", {}).values()) + sum(model.get("SEC.TEL", {}).values())
+    options = sized(options, total, adds=[add], removes=[f for _, f in options if f.__name__ == "delete"])
     return rng.choices([f for _, f in options], weights=[w for w, _ in options])[0]()
 
 
@@ -427,14 +464,71 @@ def secret_story(model, tokens, rng, count):
     return "key F1\n", operations, "key Esc Esc Esc\n"
 
 
-# The modes of the suite's short soak; a mode whose known fault is still open
-# waits outside it (the full soak runs every mode).  CAL waits: with SET
-# now written at once, a kill still leaves a cleared highlight standing or
-# loses a set one now and then (not traced yet).  MEM waits: about one kill
-# in a thousand leaves files that load soundly with the store's checks, yet
-# the next Memo start shows READ ERROR !! (not traced yet).  SEC is slow
-# (each opening hashes the password) and runs in the full soak only.
-SUITE_MODES = ["TEL", "BSI", "SCH"]
+# --- a receive from the organizer simulator ------------------------------------
+
+def receive_operation(model, tokens, rng):
+    """Telephone items (some marked), a memo and a schedule item, sent by the
+    organizer while the Telephone directory is open with IN on; the program
+    stores each in the files of its mode and goes on in the Telephone
+    directory, the mode of the last item."""
+    lines, steps = [], []
+
+    def telephone(mark):
+        token = tokens.take()
+        item = card_item("TEL", token, mark)
+        lines.append(f"T {'* ' if mark else ''}{token}\\x0A1")
+        steps.append(lambda m: with_items(m, "TEL", add=[item]))
+
+    def memo():
+        token = tokens.take()
+        lines.append(f"M {token}")
+        steps.append(lambda m: with_items(m, "MEM", add=[card_item("MEM", token)]))
+
+    def schedule():
+        token = tokens.take()
+        date = SCHEDULE_DATES.take(model, "SCH")
+        lines.append(f"S {date.isoformat()} - - - {token}")
+        steps.append(lambda m: with_items(m, "SCH", add=[schedule_item("SCH", date, token)]))
+
+    for _ in range(rng.randint(0, 2)):
+        telephone(rng.random() < 0.5)
+    if rng.random() < 0.5:
+        memo()
+    if rng.random() < 0.5:
+        schedule()
+    telephone(rng.random() < 0.5)
+
+    def apply(m):
+        for step in steps:
+            m = step(m)
+        return m
+
+    after = apply(model)
+    # The exchange ends by itself long before the wait does (the clock keeps
+    # real time while the port is open); a key before its end would be the
+    # Esc that stops it.
+    script = 'key F2\nkey F6\ntype "3"\ntype "2"\nwait 40\nkey F2\n' + home_expect("TEL", after)
+    return Operation("receive", script, apply, lines[-1].split()[-1], peer_items=lines, steps=steps)
+
+
+def receive_story(model, tokens, rng, count):
+    """An unmarked delete when the directory has grown, then one receive."""
+    operations = []
+    if sum(model.get("TEL", {}).values()) >= ENOUGH and any(i.startswith("m") for i in model.get("TEL", {})):
+        gone = [i for i in model["TEL"] if not i.startswith("m")]
+        after = with_items(model, "TEL", remove=gone)
+        operations.append(Operation("unmarked delete", "key F2 F6\ntype \"0\"\n" +
+                                    'expectpx 296 160 "UNMARKED DATA ITEM DELETE ?"\ntype "y"\nkey F2\n' +
+                                    home_expect("TEL", after), lambda m: with_items(m, "TEL", remove=gone), "TEL"))
+        model = after
+    operations.append(receive_operation(model, tokens, rng))
+    return "key F1\n", operations, "key Esc Esc\n"
+
+
+# The modes of the suite's short soak.  SEC is slow (each opening hashes
+# the password) and RCV waits on a pseudo-terminal: they run in the full
+# soak only.
+SUITE_MODES = ["TEL", "BSI", "MEM", "SCH", "CAL"]
 
 STORIES = {
     "TEL": lambda model, tokens, rng, count: card_story("TEL", model, tokens, rng, count),
@@ -443,6 +537,7 @@ STORIES = {
     "SCH": lambda model, tokens, rng, count: schedule_story("SCH", model, tokens, rng, count),
     "CAL": calendar_story,
     "SEC": secret_story,
+    "RCV": receive_story,
 }
 
 
