@@ -132,6 +132,15 @@ int appendItemsAt(const uint8_t *records, const int16_t *positions, int count) {
   if (storeCheck(dosSeek(itemStore.dataHandle, 0, kDosSeekEnd, &size), kDiskRead) != 0) {
     return -1;
   }
+  // A new data set's file is empty.  Its end record goes to the disk first:
+  // records written behind a missing one would follow a hole, which a kill
+  // inside that write leaves looking like files that do not belong together.
+  if (size < static_cast<uint32_t>(n + 1) * kItemSize) {
+    if (writeEndRecord(n) != 0) {
+      return -1;
+    }
+    size = static_cast<uint32_t>(n + 1) * kItemSize;
+  }
   // 1. Behind the end record at N, each item where it will stay, but the
   // first, which goes last (slot N+count) until it can move into the end
   // record's slot.  A file that goes on behind that gets an end record

@@ -84,6 +84,10 @@ class ModeSoak:
         # session's length true, and shows that the story itself runs.
         if self.estimate is not None and not self.no_kill and self.rounds % 10 != 0:
             kill_after = self.rng.uniform(0.0, self.estimate * 1.1)
+        for op in operations:
+            if op.file:
+                with open(os.path.join(self.data, op.file[0]), "w", newline="") as f:
+                    f.write(op.file[1])
         peer = next((op for op in operations if op.peer_items), None)
         organizer = harness.Organizer(self.tools, self.work, peer.peer_items) if peer else None
         run = harness.run_pqdtool(self.tools, self.work, self.data, script.text(), stories.extra_options(self.mode, self.work),
@@ -113,7 +117,13 @@ class ModeSoak:
         states = [self.model]
         for op in operations[:done]:
             states = [op.apply(states[0])]
-        if done < len(operations) and operations[done].steps:
+        half_way = None  # the states an operation cut short leaves by design
+        if done < len(operations) and operations[done].prefixes:
+            # Any first part of its steps may be done.
+            for step in operations[done].steps:
+                states.append(step(states[-1]))
+            half_way = slice(1, len(states) - 1)
+        elif done < len(operations) and operations[done].steps:
             # A receive cut short: the items acknowledged, or those and the
             # next one.
             steps = operations[done].steps
@@ -126,6 +136,7 @@ class ModeSoak:
             states.append(operations[done].apply(states[0]))
             if operations[done].cut_short is not None:
                 states.append(operations[done].cut_short(states[0]))
+                half_way = slice(2, 3)
         # A kill inside the start-up handle test may leave its empty files;
         # the next start takes them back, so they never pile up.
         names = os.listdir(self.data)
@@ -142,7 +153,7 @@ class ModeSoak:
         comparable = [stories.comparable(self.mode, s) for s in states]
         if dump.broken():
             self.fail("the data sets do not load soundly: " + "; ".join(dump.notes), run, states)
-        elif len(states) == 3 and observed == comparable[2]:
+        elif half_way and observed in comparable[half_way]:
             self.cut_short += 1
         elif observed not in comparable:
             in_flight = (f" (in progress: {operations[done].name} {operations[done].ack_text})"
@@ -186,7 +197,7 @@ def main():
     for s in soaks:
         print(f"{s.mode:8} {s.rounds:8d} {s.kills:6d} {s.acknowledged:13d} {len(s.failures):9d} {s.cut_short:10d}")
     print("cut short: kills that left an operation half way as designed (a move between the areas\n"
-          "in both of them)")
+          "in both of them, an import with a first part of its lines stored)")
     for failure in failures[:20]:
         print("FAIL " + failure)
     if not failures and not args.keep:

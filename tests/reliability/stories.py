@@ -54,7 +54,8 @@ class Tokens:
 
 
 class Operation:
-    def __init__(self, name, lines, apply, ack_text, cut_short=None, peer_items=None, steps=None):
+    def __init__(self, name, lines, apply, ack_text, cut_short=None, peer_items=None, steps=None, file=None,
+                 prefixes=False):
         self.name = name
         self.lines = lines  # script text; its last line acknowledges the operation
         self.apply = apply  # model -> model
@@ -67,6 +68,11 @@ class Operation:
         # acknowledges each item to the organizer once it is stored.
         self.peer_items = peer_items
         self.steps = steps
+        # A file the operation reads, (name, text), written into the data
+        # directory before the session; with `prefixes`, a kill may leave
+        # any first part of the steps done (nothing says how far it got).
+        self.file = file
+        self.prefixes = prefixes
 
 
 def with_items(model, label, remove=(), add=()):
@@ -525,6 +531,46 @@ def receive_story(model, tokens, rng, count):
     return "key F1\n", operations, "key Esc Esc\n"
 
 
+# --- "1 To PQD": a text file imported into the Telephone directory ------------
+
+IMPORT_FILE = "IMPORT.PRN"
+
+
+def import_operation(model, tokens, rng):
+    """A file of new names in no order, NAME and NUMBER in the default
+    columns (32 and 32 wide).  Its items are stored as they are read, in
+    batches or line by line: a kill leaves any first part of the file."""
+    names = [tokens.take() for _ in range(rng.randint(1, 400))]
+    rng.shuffle(names)
+    items = [card_item("TEL", name) for name in names]
+    steps = [lambda m, item=item: with_items(m, "TEL", add=[item]) for item in items]
+    after = with_items(model, "TEL", add=items)
+    # The import reads the keyboard between lines: a wait of idle ticks
+    # outlasts it in virtual time.
+    script = ('key F2 F6\ntype "8"\ntype "1"\nkey Enter\nexpect 7 36 "FILE NAME"\n'
+              f'type "{IMPORT_FILE.split(".")[0].lower()}"\nkey Enter\n'
+              'expect 20 35 "FILE CONVERT  ENTER(YES)/ESC(NO)"\nkey Enter\n'
+              f"wait {2 * len(items) + 50}\n" + home_expect("TEL", after))
+    text = "".join(f"{name:<32}1\r\n" for name in names)
+    return Operation("1 To PQD", script, lambda m: with_items(m, "TEL", add=items), f"{len(items)} lines",
+                     steps=steps, file=(IMPORT_FILE, text), prefixes=True)
+
+
+def import_story(model, tokens, rng, count):
+    """The directory emptied of its unmarked items once it has grown, then
+    one import."""
+    operations = []
+    if sum(model.get("TEL", {}).values()) >= 1000:
+        gone = [i for i in model["TEL"] if not i.startswith("m")]
+        after = with_items(model, "TEL", remove=gone)
+        operations.append(Operation("unmarked delete", "key F2 F6\ntype \"0\"\n" +
+                                    'expectpx 296 160 "UNMARKED DATA ITEM DELETE ?"\ntype "y"\nkey F2\n' +
+                                    home_expect("TEL", after), lambda m: with_items(m, "TEL", remove=gone), "TEL"))
+        model = after
+    operations.append(import_operation(model, tokens, rng))
+    return "key F1\n", operations, "key F2\nkey Esc Esc\n"
+
+
 # The modes of the suite's short soak.  SEC is slow (each opening hashes
 # the password) and RCV waits on a pseudo-terminal: they run in the full
 # soak only.
@@ -538,6 +584,7 @@ STORIES = {
     "CAL": calendar_story,
     "SEC": secret_story,
     "RCV": receive_story,
+    "IMP": import_story,
 }
 
 

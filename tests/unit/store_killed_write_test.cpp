@@ -54,9 +54,12 @@ const Case kCases[] = {
     {"business_cards_batch", kStoreBusinessCards, false, "PQDTOOL.BSI", "PQDTOOL.BMK", 10, kBatch},
     {"secret_business_cards_batch", kStoreBusinessCards, true, "PQD@SEC.BSI", "PQD@SEC.BMK", 10, kBatch},
     {"large_business_cards_batch", kStoreBusinessCards, false, "PQDTOOL.BSI", "PQDTOOL.BMK", 2100, kBatch},
+    // A new data set's file is empty: no end record on the disk yet.
+    {"telephone_batch_into_a_new_data_set", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 0, kBatch},
 };
 
-constexpr int kBatchItems = 3;
+// Their write from slot 1 crosses the first page boundary.
+constexpr int kBatchItems = 12;
 
 class StoreKilledWriteTest : public StoreTest, public ::testing::WithParamInterface<Case> {
  protected:
@@ -92,7 +95,7 @@ class StoreKilledWriteTest : public StoreTest, public ::testing::WithParamInterf
     std::multiset<std::string> unused = loaded();
     texts = texts != nullptr ? texts : &unused;
     const Case &c = GetParam();
-    const std::string first = itemAt(0);
+    const std::string first = itemStore.itemCount > 0 ? itemAt(0) : "";
     int result = 0;
     switch (c.operation) {
       case kAppend:
@@ -157,8 +160,14 @@ TEST_P(StoreKilledWriteTest, AKillInsideAnyWriteLeavesTheDataSetBeforeOrAfter) {
   bool ranThrough = false;
   for (int n = 1; n <= 40 && !ranThrough; ++n) {
     SCOPED_TRACE("killed inside write " + std::to_string(n));
-    put(c.data, data);
-    put(c.mark, mark);
+    if (c.items == 0) {
+      // No files: the child's load makes them, as for a new data set.
+      std::filesystem::remove(root / c.data);
+      std::filesystem::remove(root / c.mark);
+    } else {
+      put(c.data, data);
+      put(c.mark, mark);
+    }
     std::fflush(nullptr);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
