@@ -10,5 +10,5 @@ minutes=${1:-10}
 shift || true
 "$top/scripts/setup.sh"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)" --target pqdtool pqdcheck pqdsim >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target pqdtool pqdcheck pqdsim pqdutil >/dev/null
 exec python3 "$top/tests/reliability/soak.py" "$top/build" --minutes "$minutes" "$@"

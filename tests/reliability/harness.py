@@ -21,6 +21,7 @@ class Tools:
         self.pqdinst = os.path.join(self.build, "pqdinst")
         self.pqdcheck = os.path.join(self.build, "pqdcheck")
         self.pqdsim = os.path.join(self.build, "pqdsim")
+        self.pqdutil = os.path.join(self.build, "pqdutil")
         for path in (self.pqdtool, self.pqdcheck):
             if not os.access(path, os.X_OK):
                 raise SystemExit(f"{path} is missing: build first")
@@ -141,6 +142,30 @@ def run_pqdtool(tools, work, data, script, extra=(), kill_after=None, timeout=12
     return Run(code, output, acks, faults, seconds)
 
 
+def run_command(command, work, kill_after=None, timeout=120):
+    """Another program of the system (pqdutil) on the data, as run_pqdtool
+    runs pqdtool: SIGKILL after kill_after seconds if it still runs."""
+    out_path = os.path.join(work, "output.txt")
+    start = time.monotonic()
+    with open(out_path, "wb") as out:
+        process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, cwd=work)
+        if kill_after is not None:
+            try:
+                process.wait(timeout=kill_after)
+            except subprocess.TimeoutExpired:
+                process.send_signal(signal.SIGKILL)
+        try:
+            code = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            code = "hang"
+    seconds = time.monotonic() - start
+    with open(out_path, "rb") as f:
+        output = f.read().decode("utf-8", "replace")
+    return Run(code, output, set(), None, seconds)
+
+
 class Dump:
     """What pqdcheck read: items per data set label, and its notes."""
 
@@ -159,6 +184,10 @@ class Dump:
                     self.items["CAL"][f"{month}-{int(day):02d}"] += 1
             else:
                 self.items[label][rest] += 1
+
+    def boxes(self):
+        """Messages the load showed: a kill must not look like damage."""
+        return [n for n in self.notes if n.startswith("BOX")]
 
     def broken(self):
         return self.code != 0 or any(n.startswith("BROKEN") for n in self.notes)

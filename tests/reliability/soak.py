@@ -7,6 +7,10 @@ the files hold exactly the state after the acknowledged operations, or that
 state with the one operation in progress done too.  The next session goes
 on from the files as the kill left them.
 
+Modes: TEL, BSI, MEM, SCH, CAL, SEC (sessions of pqdtool in each mode),
+RCV (a receive from pqdsim), IMP ("1 To PQD"), UIM (pqdutil import), SYN
+(pqdutil sync with a vdir).
+
 Usage: soak.py BUILD_DIR [--minutes M] [--modes TEL,BSI,...] [--seed S]
 Exit 0 when no round failed; a failed round's files are kept."""
 
@@ -61,7 +65,10 @@ class ModeSoak:
         if run is not None:
             with open(os.path.join(keep, "output.txt"), "w") as f:
                 f.write(run.output)
-            shutil.copy(os.path.join(self.work, "script.txt"), keep)
+            if os.path.exists(os.path.join(self.work, "script.txt")):
+                shutil.copy(os.path.join(self.work, "script.txt"), keep)
+            if os.path.isdir(os.path.join(self.work, "vdir")):
+                shutil.copytree(os.path.join(self.work, "vdir"), os.path.join(keep, "vdir"))
         with open(os.path.join(keep, "states.txt"), "w") as f:
             f.write(f"acknowledged lines: {sorted(run.acks) if run is not None else []}\n")
             for n, state in enumerate(states or [self.model]):
@@ -151,7 +158,7 @@ class ModeSoak:
         dump = harness.check_directory(self.tools, self.data)
         observed = stories.normalize(dump.items)
         comparable = [stories.comparable(self.mode, s) for s in states]
-        if dump.broken():
+        if dump.broken() or dump.boxes():
             self.fail("the data sets do not load soundly: " + "; ".join(dump.notes), run, states)
         elif half_way and observed in comparable[half_way]:
             self.cut_short += 1
@@ -162,6 +169,150 @@ class ModeSoak:
             self.fail(f"after {done} acknowledged operations, against the nearest state the files may hold: "
                       f"{difference(observed, nearest)}{in_flight}", run, states)
         self.model = stories.adopt(self.mode, observed, states)
+
+
+class CommandSoak(ModeSoak):
+    """pqdutil import (UIM): a CSV file of new names, some marked, stored
+    item by item in file order, so a kill leaves any first part of it; an
+    unmarked delete in pqdtool keeps the directory small."""
+
+    def round(self):
+        items = self.model.get("TEL", {})
+        marked = sum(n for item, n in items.items() if item.startswith("m"))
+        if marked >= 300:
+            # The marked ones that the unmarked deletes keep pile up: a new
+            # directory (no operation, and nothing to check).
+            for name in os.listdir(self.data):
+                if name.upper().startswith("PQDTOOL.T"):
+                    os.unlink(os.path.join(self.data, name))
+            self.model = {}
+        if sum(items.values()) - marked < 600:
+            self.import_round()
+        else:
+            ModeSoak.round(self)  # the story is then the unmarked delete
+
+    def timed_kill(self):
+        self.rounds += 1
+        if self.estimate is None or self.no_kill or self.rounds % 10 == 0:
+            return None
+        return self.rng.uniform(0.0, self.estimate * 1.1)
+
+    def measured(self, run):
+        killed = run.code == -9
+        if killed:
+            self.kills += 1
+        elif run.code == 0:
+            self.estimate = run.seconds if self.estimate is None else 0.7 * self.estimate + 0.3 * run.seconds
+        if run.code == "hang":
+            self.fail("the command hung", run)
+        elif not killed and run.code != 0:
+            self.fail(f"the command ended with exit code {run.code}", run)
+        return killed
+
+    def check(self, run, states, half_way=None):
+        dump = harness.check_directory(self.tools, self.data)
+        observed = stories.normalize(dump.items)
+        comparable = [stories.comparable(self.mode, s) for s in states]
+        if dump.broken() or dump.boxes():
+            self.fail("the data sets do not load soundly: " + "; ".join(dump.notes), run, states)
+        elif half_way and observed in comparable[half_way]:
+            self.cut_short += 1
+        elif observed not in comparable:
+            nearest = min(comparable, key=lambda s: len(difference(observed, s)))
+            self.fail(f"against the nearest state the files may hold: {difference(observed, nearest)}", run, states)
+        self.model = observed
+
+    def import_round(self):
+        names = [self.tokens.take() for _ in range(self.rng.randint(1, 150))]
+        self.rng.shuffle(names)
+        marks = [self.rng.random() < 0.3 for _ in names]
+        items = [stories.card_item("TEL", n, m) for n, m in zip(names, marks)]
+        source = os.path.join(self.work, "import.csv")
+        with open(source, "w") as f:
+            f.write("NAME,NUMBER,MARK\n" + "".join(f"{n},1,{'*' if m else ''}\n" for n, m in zip(names, marks)))
+        run = harness.run_command([self.tools.pqdutil, "--data", self.data, "import", "telephone", source,
+                                   "--format", "csv"], self.work, kill_after=self.timed_kill())
+        killed = self.measured(run)
+        states = [self.model]
+        for item in items:
+            states.append(stories.with_items(states[-1], "TEL", add=[item]))
+        if not killed:
+            self.acknowledged += len(items) if run.code == 0 else 0
+            self.check(run, states[-1:])
+        else:
+            self.check(run, states, slice(1, len(states) - 1))
+
+
+class SyncSoak(CommandSoak):
+    """pqdutil sync telephone with a local vdir, the phone's side changed
+    between the syncs (new cards, cards deleted).  After a kill the data set
+    loads soundly and holds each item at most once, every item both sides
+    had before is there and nothing neither side had; a sync that ends
+    leaves both sides holding the same items, each once, however many kills
+    came before it."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.vdir = os.path.join(self.work, "vdir")
+        os.makedirs(self.vdir)
+        self.pending = 0  # changes of the vdir that no finished sync has taken yet
+        # The cards a finished sync left on both sides.  Only these are
+        # deleted on the phone's side: one that a sync cut short stored in
+        # the organizer without its status is, deleted in the vdir, a new
+        # card of the organizer to the next sync, and comes back.
+        self.synced = set()
+
+    def vdir_names(self):
+        names = collections.Counter()
+        for file in os.listdir(self.vdir):
+            if file.endswith(".vcf"):
+                with open(os.path.join(self.vdir, file), encoding="utf-8", errors="replace") as f:
+                    for line in f:
+                        if line.startswith("FN:"):
+                            names[line[3:].strip()] += 1
+        return names
+
+    def round(self):
+        before = collections.Counter(stories.token_of(i) for i in self.model.get("TEL", collections.Counter()).elements())
+        files = sorted(f for f in os.listdir(self.vdir) if f.endswith(".vcf") and f[:-4] in self.synced)
+        gone = self.rng.sample(files, min(len(files), self.rng.randint(0, 3 if len(files) < stories.ENOUGH else 12)))
+        for file in gone:
+            os.unlink(os.path.join(self.vdir, file))
+            self.synced.discard(file[:-4])
+        for _ in range(self.rng.randint(0, 6)):
+            name = self.tokens.take()
+            with open(os.path.join(self.vdir, f"{name}.vcf"), "w", newline="") as f:
+                f.write(f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:{name}\r\nFN:{name}\r\nN:{name};;;;\r\n"
+                        "TEL:1\r\nEND:VCARD\r\n")
+            self.pending += 1
+        self.pending += len(gone)
+        wanted = self.vdir_names()
+        run = harness.run_command([self.tools.pqdutil, "--data", self.data, "sync", "telephone", "--vdir", self.vdir],
+                                  self.work, kill_after=self.timed_kill())
+        killed = self.measured(run)
+        dump = harness.check_directory(self.tools, self.data)
+        held = collections.Counter(stories.token_of(i) for i in stories.normalize(dump.items).get("TEL", collections.Counter()).elements())
+        self.model = stories.normalize(dump.items)
+        twice = sorted(n for n, c in (held + self.vdir_names()).items() if held[n] > 1 or self.vdir_names()[n] > 1)
+        if dump.broken() or dump.boxes():
+            self.fail("the data set does not load soundly: " + "; ".join(dump.notes), run)
+        elif twice:
+            self.fail(f"held twice (organizer or vdir): {twice}", run)
+        elif killed:
+            lost = sorted(n for n in before if n in wanted and n not in held)
+            extra = sorted(n for n in held if n not in before and n not in wanted)
+            if lost or extra:
+                self.fail(f"after a kill: lost {lost}, also holds {extra}", run)
+        elif run.code == 0:
+            vdir = self.vdir_names()
+            if held != wanted or vdir != wanted:
+                self.fail(f"a finished sync left the sides apart: organizer lacks {sorted(set(wanted) - set(held))}, "
+                          f"holds beyond the vdir {sorted(set(held) - set(wanted))}, "
+                          f"vdir now lacks {sorted(set(wanted) - set(vdir))}, beyond {sorted(set(vdir) - set(wanted))}",
+                          run)
+            self.acknowledged += self.pending
+            self.pending = 0
+            self.synced = set(wanted)
 
 
 def main():
@@ -184,7 +335,8 @@ def main():
     tools = harness.Tools(harness.snapshot(args.build, os.path.join(root, "programs")))
     tokens = stories.Tokens()
     modes = [m for m in args.modes.split(",") if m]
-    soaks = [ModeSoak(m, tools, root, rng, tokens) for m in modes]
+    kinds = {"UIM": CommandSoak, "SYN": SyncSoak}
+    soaks = [kinds.get(m, ModeSoak)(m, tools, root, rng, tokens) for m in modes]
     for soak in soaks:
         soak.no_kill = args.no_kill
     end = time.monotonic() + args.minutes * 60

@@ -572,9 +572,9 @@ def import_story(model, tokens, rng, count):
 
 
 # The modes of the suite's short soak.  SEC is slow (each opening hashes
-# the password) and RCV waits on a pseudo-terminal: they run in the full
-# soak only.
-SUITE_MODES = ["TEL", "BSI", "MEM", "SCH", "CAL"]
+# the password), and RCV gives the exchange real time on a pseudo-terminal,
+# which a loaded machine may not keep to: they run in the full soak only.
+SUITE_MODES = ["TEL", "BSI", "MEM", "SCH", "CAL", "IMP", "UIM", "SYN"]
 
 STORIES = {
     "TEL": lambda model, tokens, rng, count: card_story("TEL", model, tokens, rng, count),
@@ -585,6 +585,10 @@ STORIES = {
     "SEC": secret_story,
     "RCV": receive_story,
     "IMP": import_story,
+    "SYN": None,  # pqdutil sync: tests/reliability/soak.py has its own round
+    # pqdutil import: a pqdtool session only to keep the directory small.
+    "UIM": lambda model, tokens, rng, count: ("key F1\n", receive_story(model, tokens, rng, 0)[1][:-1],
+                                              "key Esc Esc\n"),
 }
 
 
