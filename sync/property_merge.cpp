@@ -170,7 +170,26 @@ void mergeItem(Component &current, Component &before, Component &after) {
     kept.push_back(std::move(p));
   }
 
-  // After's lines where ours were, or before the first sub-component; after's
+  // A reader takes the first ADR, EMAIL ... it meets, so a kept line of the
+  // file's own that comes before ours of the same name would read back in
+  // place of the organizer's.  A line equal to one of after's stands for it
+  // only when it is the first of its name.
+  std::map<std::string, long> firstOfName;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (!kept[i].child) {
+      firstOfName.emplace(kept[i].line.name, static_cast<long>(i));
+    }
+  }
+  auto standsForOurs = [&](const Component::Part &p) {
+    if (!keptLines.count(p.line.identity())) {
+      return false;
+    }
+    const long first = firstOfName.at(p.line.name);
+    return kept[static_cast<size_t>(first)].line.identity() == p.line.identity();
+  };
+
+  // After's lines where ours were, or before the first sub-component, and in
+  // any case before the file's own lines of the same name; after's
   // sub-components at the end.
   std::vector<Component::Part> lines, children;
   for (Component::Part &p : after.parts) {
@@ -178,7 +197,7 @@ void mergeItem(Component &current, Component &before, Component &after) {
       if (!keptChildren.count(p.child->identity())) {
         children.push_back(std::move(p));
       }
-    } else if (!kKept.count(p.line.name) && p.line.name != "CATEGORIES" && !keptLines.count(p.line.identity())) {
+    } else if (!kKept.count(p.line.name) && p.line.name != "CATEGORIES" && !standsForOurs(p)) {
       lines.push_back(std::move(p));
     }
   }
@@ -190,6 +209,12 @@ void mergeItem(Component &current, Component &before, Component &after) {
         at = static_cast<long>(i);
         break;
       }
+    }
+  }
+  for (const Component::Part &p : lines) {
+    const auto first = firstOfName.find(p.line.name);
+    if (first != firstOfName.end()) {
+      at = std::min(at, first->second);
     }
   }
   for (size_t i = 0; i < kept.size() && static_cast<long>(i) < at; ++i) {

@@ -72,6 +72,20 @@ TEST(SyncMerge, OnlyTheOrganizersPropertiesAreReplaced) {
        "SUMMARY:DENTIST\nCATEGORIES:Marked\nEND:VEVENT\nEND:VCALENDAR\n",
        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//phone//EN\nBEGIN:VEVENT\nUID:e2\nDTSTART:20270105T090000\n"
        "SUMMARY:DENTIST\nCATEGORIES:Marked\nEND:VEVENT\nEND:VCALENDAR\n"},
+      // The address is read from the first ADR: ours must stay ahead of the
+      // phone's own addresses, even when one of them equals ours.
+      {"an unchanged address kept ahead of the phone's other addresses",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:ANNA\nADR:;;1 HIGH ST;;;;\nADR:;;2 WORK RD;;;;\n"
+       "ADR:;;1 HIGH ST;;;;\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:ANNA\nADR:;;1 HIGH ST;;;;\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:ANNA\nADR:;;1 HIGH ST;;;;\nCATEGORIES:MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:ANNA\nADR:;;1 HIGH ST;;;;\nADR:;;2 WORK RD;;;;\n"
+       "ADR:;;1 HIGH ST;;;;\nCATEGORIES:MARKED\nEND:VCARD\n"},
+      {"a changed address ahead of the phone's own form of the old one",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nADR:1 HIGH ST\nFN:ANNA\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:ANNA\nADR:;;1 HIGH ST;;;;\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:ANNA\nADR:;;2 LOW ST;;;;\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:ANNA\nADR:;;2 LOW ST;;;;\nADR:1 HIGH ST\nEND:VCARD\n"},
       {"nothing changed",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:X,MARKED\nEND:VCARD\n",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:MARKED\nEND:VCARD\n",
