@@ -230,16 +230,22 @@ void mergeItem(Component &current, Component &before, Component &after) {
   current.parts = std::move(kept);
 }
 
-// Time zones the new item needs that the file lacks.
+std::string zoneIdOf(const Component &zone) {
+  for (const Component::Part &p : zone.parts) {
+    if (!p.child && p.line.name == "TZID") {
+      return p.line.value;
+    }
+  }
+  return std::string();
+}
+
+// Time zones the new item needs that the file lacks.  A zone of the file
+// with the same TZID but other rules gives way to ours: the organizer's
+// times are written against our rules, and two zones of one TZID leave the
+// reader to pick either.
 void addTimeZones(Components &current, Components &after) {
   if (current.empty() || after.empty() || current[0]->name != "VCALENDAR") {
     return;
-  }
-  std::set<std::string> have;
-  for (const Component::Part &p : current[0]->parts) {
-    if (p.child && p.child->name == "VTIMEZONE") {
-      have.insert(p.child->identity());
-    }
   }
   std::vector<Component::Part> &parts = current[0]->parts;
   size_t at = 0;
@@ -247,9 +253,28 @@ void addTimeZones(Components &current, Components &after) {
     ++at;
   }
   for (Component::Part &p : after[0]->parts) {
-    if (p.child && p.child->name == "VTIMEZONE" && !have.count(p.child->identity())) {
-      parts.insert(parts.begin() + static_cast<long>(at++), std::move(p));
+    if (!p.child || p.child->name != "VTIMEZONE") {
+      continue;
     }
+    const std::string id = zoneIdOf(*p.child);
+    bool same = false;
+    long sameId = -1;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].child && parts[i].child->name == "VTIMEZONE") {
+        same = same || parts[i].child->identity() == p.child->identity();
+        if (sameId < 0 && zoneIdOf(*parts[i].child) == id) {
+          sameId = static_cast<long>(i);
+        }
+      }
+    }
+    if (same) {
+      continue;
+    }
+    if (sameId >= 0) {
+      parts[static_cast<size_t>(sameId)] = std::move(p);
+      continue;
+    }
+    parts.insert(parts.begin() + static_cast<long>(at++), std::move(p));
   }
 }
 
