@@ -80,12 +80,25 @@ std::vector<std::string> categoriesOf(const Component &c) {
   return values;
 }
 
+// Readers take the mark in any case ("MArked" too), so it is ours in any case.
+bool hasCategory(const std::vector<std::string> &values, const std::string &value) {
+  auto upper = [](std::string text) {
+    for (char &c : text) {
+      if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+      }
+    }
+    return text;
+  };
+  return std::any_of(values.begin(), values.end(), [&](const std::string &v) { return upper(v) == upper(value); });
+}
+
 void mergeCategories(Component &current, const Component &before, const Component &after) {
   std::vector<std::string> had = categoriesOf(current);
   std::vector<std::string> ours = categoriesOf(before);
   std::vector<std::string> wanted;
   for (const std::string &v : had) {
-    if (std::find(ours.begin(), ours.end(), v) == ours.end() && std::find(wanted.begin(), wanted.end(), v) == wanted.end()) {
+    if (!hasCategory(ours, v) && std::find(wanted.begin(), wanted.end(), v) == wanted.end()) {
       wanted.push_back(v);
     }
   }

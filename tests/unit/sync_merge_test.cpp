@@ -103,6 +103,11 @@ TEST(SyncMerge, OnlyTheOrganizersPropertiesAreReplaced) {
        "BEGIN:VTIMEZONE\nTZID:Europe/Berlin\nBEGIN:STANDARD\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0100\nDTSTART:19700101T000000\nEND:STANDARD\nEND:VTIMEZONE\n"
        "BEGIN:VEVENT\nUID:e3\n"
        "DTSTART;TZID=Europe/Berlin:20271231T230000\nCATEGORIES:Marked\nEND:VEVENT\nEND:VCALENDAR\n"},
+      {"a mark taken off that the phone wrote in its own case",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:Friends,MArked\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:Friends\nEND:VCARD\n"},
       {"nothing changed",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:X,MARKED\nEND:VCARD\n",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:MARKED\nEND:VCARD\n",
