@@ -220,13 +220,20 @@ TEST(SyncKill, ASyncKilledAnywhereIsFinishedByTheNextWithoutDuplicates) {
   ASSERT_EQ(expectedOrganizer.size(), 245u);
   std::mt19937 random(20270102);
   int killedMidway = 0;
+  // The reference run may have been slowed by a loaded machine: a sync that
+  // ends before its kill narrows the window, so the kills keep landing inside.
+  long window = duration.count() + duration.count() / 5;
   for (int round = 0; round < 24; ++round) {
     Scenario scenario;
     fs::path data = fs::path(scenario.root()) / "d", vdir = fs::path(scenario.root()) / "v";
     prepare(data, vdir);
-    std::uniform_int_distribution<long> at(0, duration.count() + duration.count() / 5);
+    std::uniform_int_distribution<long> at(0, window);
     std::chrono::microseconds delay(at(random));
-    killedMidway += syncKilledAfter(data, vdir, delay) ? 1 : 0;
+    const bool killed = syncKilledAfter(data, vdir, delay);
+    killedMidway += killed ? 1 : 0;
+    if (!killed) {
+      window = std::max(delay.count() * 3 / 4, 1L);
+    }
 
     // Loadable: the data set lists (a load completes the store operation the
     // kill cut short, on a private copy).
