@@ -114,7 +114,7 @@ def one_run(mode, tools, work, base, model, prologue, operations, epilogue, faul
         told_text = f" ({', '.join(told)} told of a failure)" if told else ""
         problems.append(f"after {done} acknowledged operations{told_text}{in_flight}: " +
                         soak_difference(observed, stories.comparable(mode, expected)))
-    known = [p for p in problems if waiting(mode, operations, done, boxed, p, persistent)]
+    known = [p for p in problems if waiting(mode, operations, done, boxed, p)]
     return run, [p for p in problems if p not in known], known
 
 
@@ -180,21 +180,15 @@ WAITING = {
     # highlight from being stored.
     ("CAL", "highlight"), ("CAL", "highlight off"), ("CAL", "month clear"),
 }
-# The same for a disk that stopped taking writes, whatever operation ran: an
-# acknowledged delete of the last record whose end record could not follow
-# looks on the disk like an add cut short, and the load takes it back.
-WAITING_PERSISTENT = {("TEL", "delete"), ("BSI", "delete"), ("MEM", "delete"), ("SCH", "delete")}
 
 
-def waiting(mode, operations, done, boxed, problem, persistent):
+def waiting(mode, operations, done, boxed, problem):
     if not problem.startswith("after "):
         return False
     names = {operations[i].name for i in range(min(done + 1, len(operations)))
              if boxed[i] or i == done}
     if mode == "CAL":
         names |= {op.name for op in operations}  # what the leaving write loses
-    if persistent and any((mode, op.name) in WAITING_PERSISTENT for op in operations[:done]):
-        return True
     return any((mode, name) in WAITING for name in names)
 
 
