@@ -119,11 +119,19 @@ def run_pqdtool(tools, work, data, script, extra=(), kill_after=None, timeout=12
                "--clock", CLOCK, "--ack-log", ack_path,
                "--com1", com1 or os.path.join(work, "no-com1"), "--com2", os.path.join(work, "no-com2")]
     command += list(extra)
+    code, output, seconds = _run_until(command, work, kill_after, timeout, stdin=None)
+    acks, faults = read_ack_log(ack_path)
+    return Run(code, output, acks, faults, seconds)
+
+
+def _run_until(command, work, kill_after, timeout, stdin):
+    """Runs command in work with its output in output.txt, SIGKILLed after
+    kill_after seconds if it still runs: (exit code or "hang", output,
+    seconds)."""
     out_path = os.path.join(work, "output.txt")
     start = time.monotonic()
     with open(out_path, "wb") as out:
-        process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, cwd=work)
-        code = None
+        process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, stdin=stdin, cwd=work)
         if kill_after is not None:
             try:
                 process.wait(timeout=kill_after)
@@ -138,31 +146,13 @@ def run_pqdtool(tools, work, data, script, extra=(), kill_after=None, timeout=12
     seconds = time.monotonic() - start
     with open(out_path, "rb") as f:
         output = f.read().decode("utf-8", "replace")
-    acks, faults = read_ack_log(ack_path)
-    return Run(code, output, acks, faults, seconds)
+    return code, output, seconds
 
 
 def run_command(command, work, kill_after=None, timeout=120):
     """Another program of the system (pqdutil) on the data, as run_pqdtool
     runs pqdtool: SIGKILL after kill_after seconds if it still runs."""
-    out_path = os.path.join(work, "output.txt")
-    start = time.monotonic()
-    with open(out_path, "wb") as out:
-        process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, cwd=work)
-        if kill_after is not None:
-            try:
-                process.wait(timeout=kill_after)
-            except subprocess.TimeoutExpired:
-                process.send_signal(signal.SIGKILL)
-        try:
-            code = process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            code = "hang"
-    seconds = time.monotonic() - start
-    with open(out_path, "rb") as f:
-        output = f.read().decode("utf-8", "replace")
+    code, output, seconds = _run_until(command, work, kill_after, timeout, stdin=subprocess.DEVNULL)
     return Run(code, output, set(), None, seconds)
 
 
