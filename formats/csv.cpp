@@ -227,6 +227,22 @@ std::string trimmed(const std::string &text) {
   return a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
 }
 
+// pqdtool writes "*" or nothing; a spreadsheet's own no (0, FALSE, NO ...)
+// must not mark every row it was meant to leave unmarked.
+bool markSaysYes(const std::string &value) {
+  std::string word = trimmed(value);
+  for (char &c : word) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  static const char *const kNo[] = {"", "0", "N", "NO", "FALSE", "OFF", "-"};
+  for (const char *no : kNo) {
+    if (word == no) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 OrganizerData readCsv(const std::string &input, int mode, const FreeTitles &titles, const CsvOptions &options,
@@ -330,7 +346,7 @@ OrganizerData readCsv(const std::string &input, int mode, const FreeTitles &titl
         continue;
       }
       if (column == kColumnMark) {
-        marked = !trimmed(value).empty();
+        marked = markSaysYes(value);
       } else if (column >= kScheduleColumnBase) {
         schedule[column - kScheduleColumnBase] = value;
       } else {
@@ -366,7 +382,7 @@ OrganizerData readCsv(const std::string &input, int mode, const FreeTitles &titl
       }
       e.text = fieldFromUtf8(schedule[4], true, &changes);
       while (!e.text.empty() && static_cast<uint8_t>(e.text.back()) == kLineBreak) e.text.pop_back();
-      e.marked = marked || !trimmed(schedule[5]).empty();
+      e.marked = marked || markSaysYes(schedule[5]);
       std::string why;
       if (!scheduleEntrySound(e, &why)) {
         report->rejected.push_back(where + ": " + why);

@@ -380,6 +380,27 @@ TEST(CsvTest, ColumnsByHeaderByOptionOrInTheModesOrder) {
   }
 }
 
+TEST(CsvTest, TheMarkColumnSaysYesOrNo) {
+  const struct {
+    const char *value;
+    bool marked;
+  } cases[] = {{"*", true}, {"1", true}, {"x", true}, {"TRUE", true}, {"yes", true},
+               {"", false}, {" ", false}, {"0", false}, {"false", false}, {"No", false}, {"off", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    ImportReport report;
+    const std::string row = std::string("NAME,MARK\r\nSMITH,") + c.value + "\r\n";
+    const OrganizerData read = readCsv(row, kTelephoneItems, {}, CsvOptions{}, &report);
+    ASSERT_EQ(read.cards.size(), 1u);
+    EXPECT_EQ(read.cards[0].marked, c.marked);
+    ImportReport scheduleReport;
+    const std::string item = std::string("DATE,TEXT,MARK\r\n2027-01-03,LUNCH,") + c.value + "\r\n";
+    const OrganizerData schedule = readCsv(item, kScheduleItems, {}, CsvOptions{}, &scheduleReport);
+    ASSERT_EQ(schedule.schedule.size(), 1u);
+    EXPECT_EQ(schedule.schedule[0].marked, c.marked);
+  }
+}
+
 TEST(CsvTest, BadRowsAreNamedAndAnOpenQuoteStopsTheReading) {
   ImportReport report;
   const OrganizerData read =
