@@ -167,6 +167,8 @@ int deleteUnmarkedScheduleItems(const Date &endDate) {
   }
   const int count = itemStore.itemCount;
   const int32_t last = dateKey(endDate);
+  static uint8_t before[kScheduleItemLimit * kScheduleKeySize];
+  std::memcpy(before, scheduleKeyAddress(0), static_cast<size_t>(count) * kScheduleKeySize);
   int kept = 0;
   for (int i = 0; i < count; ++i) {
     ScheduleKey key = scheduleKeyAt(i);
@@ -180,7 +182,7 @@ int deleteUnmarkedScheduleItems(const Date &endDate) {
   }
   std::memset(scheduleKeyAddress(kept), 0, static_cast<size_t>(count - kept) * kScheduleKeySize);
   itemStore.itemCount = static_cast<int16_t>(kept);
-  return compactAndReload();
+  return compactAndReload(before, count);
 }
 
 int openScheduleStore() {

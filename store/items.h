@@ -278,9 +278,13 @@ int deleteItem(int position);
 // writes where that record still lies.  0, or -1 after a reported failure.
 int finishDelete();
 // Keeps only the marked items, in their order, then compacts, saves and
-// loads the data set again.
+// loads the data set again.  0 once the mark file holds only the kept items
+// (a failure of the steps after that is not shown; the next load finishes
+// them), or -1 with nothing changed.
 int deleteUnmarkedItems();
 // For a caller that removed entries itself (the Schedule's delete up to a
-// date): N and the index hold what is kept, in order; compacts, saves and
-// loads again.  When N is then 0 the cached record 0 is blank.
-int compactAndReload();
+// date): N and the index hold what is kept, in order, and `previous` the
+// previousCount entries before, which come back when the mark file cannot
+// be written; compacts, saves and loads again.  When N is then 0 the cached
+// record 0 is blank.  The result as for deleteUnmarkedItems.
+int compactAndReload(const uint8_t *previous, int previousCount);

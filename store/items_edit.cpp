@@ -258,6 +258,8 @@ int deleteUnmarkedItems() {
   }
   int count = itemStore.itemCount;
   int size = storeEntrySize();
+  static uint8_t before[kIndexAreaSize];
+  std::memcpy(before, storeEntry(0), static_cast<size_t>(count) * size);
   int kept = 0;
   bool headDropped = false;
   for (int p = 0; p < count; ++p) {
@@ -277,46 +279,58 @@ int deleteUnmarkedItems() {
   }
   std::memset(storeEntry(kept), 0, (count - kept) * size);
   itemStore.itemCount = static_cast<int16_t>(kept);
-  return compactAndReload();
+  return compactAndReload(before, count);
 }
 
-int compactAndReload() {
+// As in deleteItem, the first write decides: the mark file without the
+// dropped items is the delete.  A failure there is shown and the index put
+// back as it was.  Once it is through the compaction, the save and the
+// reload only tidy what the disk already says, and the next load finishes
+// whatever of them fails: nothing is shown for that.
+int compactAndReload(const uint8_t *previous, int previousCount) {
   const DataWriteScope writing;
   if (itemStore.usable == 0) {
     return storeRefuse();
   }
-  // Until the mark file has forgotten the dropped items their records are
-  // still referenced on the disk; only then may compaction fill their slots.
-  // After a short write the front is half new: written once more it is
-  // whole, and the work goes on from there.
-  int result = writeIndexFile();
-  if (result == -2) {
-    result = writeIndexFile();
+  int written = writeIndexFile();
+  if (written != 0) {
+    std::memcpy(storeEntry(0), previous, static_cast<size_t>(previousCount) * storeEntrySize());
+    itemStore.itemCount = static_cast<int16_t>(previousCount);
+    rewriteAfterShortWrite(written);
+    return -1;
   }
-  if (result == 0) {
-    result = compactDataFile(itemStore.dataHandle);
+  int loaded = 0;
+  {
+    StoreQuiet quiet;
+    // Until the mark file had forgotten the dropped items their records were
+    // still named on the disk; only now may compaction fill their slots.
+    int result = compactDataFile(itemStore.dataHandle);
+    if (result == 0) {
+      result = storeCheck(storeOpenReadWrite(itemStore.dataPath, &itemStore.dataHandle), kDiskOpen);
+    }
+    if (result == 0) {
+      result = saveStore();
+    }
+    if (result == 0) {
+      closeStore();
+    } else {
+      // The disk, not memory, says what the data set holds now: close without
+      // deleting anything and let the load make the pair whole.
+      storeCloseHandle(&itemStore.dataHandle);
+      storeCloseHandle(&itemStore.markHandle);
+      itemStore.usable = 0;
+      itemStore.createdData = itemStore.createdMark = 0;
+    }
+    loaded = loadStore();
   }
-  if (result == 0) {
-    result = storeOpenReadWrite(itemStore.dataPath, &itemStore.dataHandle);
-    result = storeCheck(result, kDiskOpen);
+  // A load that failed quietly is tried once more, and a failure then is
+  // shown: the data set could not be read, though the delete stands.
+  if (loaded < 0) {
+    loaded = loadStore();
   }
-  if (result == 0) {
-    result = saveStore();
-  }
-  if (result == 0) {
-    closeStore();
-  } else {
-    // The disk, not memory, says what the data set holds now: close without
-    // deleting anything and let the load make the pair whole.
-    storeCloseHandle(&itemStore.dataHandle);
-    storeCloseHandle(&itemStore.markHandle);
-    itemStore.usable = 0;
-    itemStore.createdData = itemStore.createdMark = 0;
-  }
-  int loaded = loadStore();
   if (loaded >= 0 && itemStore.itemCount == 0) {
     std::memset(itemAddress(0), kBlankByte, kItemSize);
   }
   itemStore.modifiedCount = 0;
-  return result == 0 && loaded >= 0 ? 0 : -1;
+  return 0;
 }

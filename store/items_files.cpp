@@ -104,13 +104,16 @@ int writeNewMarkFile() {
 }
 
 // The mark file: opened, or created and filled.  A failure that no critical
-// error explains ends the program.
+// error explains ends the program, unless the store is quiet (a reload that
+// is tried again).
 int openMarkFile() {
   int handle = -1;
   const int error = openOrCreate(itemStore.markPath, &handle, &itemStore.createdMark);
   if (error != kDosOk) {
-    reportDiskError(error, kDiskOpen);
-    reportFatal(kOpenErrorExit);
+    if (storeQuietDepth == 0) {
+      reportDiskError(error, kDiskOpen);
+      reportFatal(kOpenErrorExit);
+    }
     return -1;
   }
   itemStore.markHandle = handle;
@@ -186,7 +189,9 @@ int loadStore() {
   }
   int error = openDataFile();
   if (error != kDosOk) {
-    reportDiskError(error, kDiskOpen);
+    if (storeQuietDepth == 0) {
+      reportDiskError(error, kDiskOpen);
+    }
     return -3;
   }
   int result = openMarkFile();

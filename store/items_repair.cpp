@@ -322,6 +322,20 @@ int64_t mendCutRecord(uint32_t dataSize) {
   return static_cast<int64_t>(whole + 1) * kItemSize;
 }
 
+// Every operation writes a record whole before the mark file names it, and
+// no item's text begins with eight blank bytes, plain or scrambled (its text
+// end is followed by zeros): a record that begins like the end record is an
+// end record, or what a write of one cut short left of it.
+bool beginsLikeEndRecord(const uint8_t *raw) {
+  constexpr int kTellingBytes = 8;
+  uint8_t end[kItemSize];
+  storeMakeEndRecord(end);
+  if (itemStore.secretSwitch != 0) {
+    scrambleRecords(itemStore.scrambleKey, end, 1);
+  }
+  return std::memcmp(raw, end, kTellingBytes) == 0;
+}
+
 int writeEndRecordRaw(int slot) {
   uint8_t end[kItemSize];
   storeMakeEndRecord(end);
@@ -381,19 +395,11 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
       damaged = storeIsEndRecord(raw);
     }
     // Numbers above the count mean an operation cut short, which the
-    // compaction below finishes over the slots the entries leave free.  Every
-    // operation writes a record whole before the mark file names it, so one
-    // that begins like the end record was written over later: the front was
-    // cut short itself and names the wrong records, and finishing would
-    // overwrite items that are still in use.  The pair is rebuilt instead.
-    // (An item's text end is followed by zeros: no item begins with eight
-    // blank bytes, plain or scrambled.)
-    uint8_t end[kItemSize];
-    storeMakeEndRecord(end);
-    if (store.secretSwitch != 0) {
-      scrambleRecords(store.scrambleKey, end, 1);
-    }
-    constexpr int kTellingBytes = 8;
+    // compaction below finishes over the slots the entries leave free.  A
+    // record named there that begins like the end record was written over
+    // later: the front was cut short itself and names the wrong records, and
+    // finishing would overwrite items that are still in use.  The pair is
+    // rebuilt instead.
     for (int p = 0; p < count && !damaged; ++p) {
       if (recordNumber(p) <= count) {
         continue;
@@ -403,7 +409,7 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
       if (storeReadRaw(store.dataHandle, recordNumber(p) - 1, raw, &got) != 0) {
         return -1;
       }
-      damaged = std::memcmp(raw, end, kTellingBytes) == 0;
+      damaged = beginsLikeEndRecord(raw);
     }
   }
 
@@ -451,7 +457,10 @@ int storeLoadIndex(int markBytes, uint32_t dataSize) {
     if (storeReadRaw(store.dataHandle, count, raw, &got) != 0) {
       return -1;
     }
-    recordThere = !storeIsEndRecord(raw);
+    // The end record that a compaction or a delete was writing over a
+    // dropped record, cut short: what lies behind it was dropped, and the
+    // end record is written whole below.
+    recordThere = !storeIsEndRecord(raw) && !beginsLikeEndRecord(raw);
   }
   if (recordThere && (store.repaired & kRepairRebuilt) == 0) {
     // The file ends with that record, or an end record follows it.

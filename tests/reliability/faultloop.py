@@ -163,10 +163,6 @@ SHORT = [
 # sanitizer report or files that do not load are never known.  Each entry
 # goes when its fault is mended.
 WAITING = {
-    # A failure after the mark file is written shows its box though the
-    # delete stands; a half-written end record lets the load take back some of
-    # the records the delete dropped.
-    ("TEL", "unmarked delete"), ("MEM", "unmarked delete"), ("BSI", "unmarked delete"),
     # A box says the change failed, yet it is stored (the record written, a
     # later step failing).
     ("TEL", "edit"), ("BSI", "edit"), ("MEM", "edit"), ("BSI", "multi-edit"), ("SCH", "date change"),

@@ -232,38 +232,44 @@ TEST_P(StoreFaultTest, FailedSaveKeepsTheModeUsable) {
 }
 
 TEST_P(StoreFaultTest, DeleteUnmarkedIsDoneOrUndone) {
-  for (int n = 1; n < 80; ++n) {
+  bool sawFailure = false;
+  bool sawLateFault = false;
+  for (int n = 1; n < 120; ++n) {
     SCOPED_TRACE("call " + std::to_string(n));
     openFixture();
     const std::vector<std::string> before = shown();
+    const std::vector<std::string> kept = {before[7]};
+    const int fired = dosFaultsFired();
     arm(n);
     int result = deleteUnmarkedItems();
-    int shownBoxes = takeBoxes();
+    const bool met = dosFaultsFired() != fired;
     dosClearFaults();
-    if (shownBoxes == 0) {
-      EXPECT_EQ(result, 0);
-      EXPECT_EQ(shown(), std::vector<std::string>{before[7]});
+    int shownBoxes = takeBoxes();
+    if (result == -1) {
+      // The mark file could not forget the dropped items: shown, and
+      // nothing has changed, in memory or on the disk.
+      sawFailure = true;
+      EXPECT_TRUE(GetParam().boxes.count(lastErrorBoxShown));
+      EXPECT_EQ(itemStore.usable, 1);
+      EXPECT_EQ(shown(), before);
+      reloadMatches(before);
+      continue;
+    }
+    // Done, though a later step (the compaction, the save, the reload) may
+    // have failed: nothing says it failed, and the store is loaded with the
+    // kept item.
+    sawLateFault = sawLateFault || met;
+    EXPECT_EQ(shownBoxes, 0);
+    EXPECT_EQ(itemStore.usable, 1);
+    EXPECT_EQ(shown(), kept);
+    reloadMatches(kept);
+    if (!met) {
       break;
     }
-    // Whatever failed, the data set on the disk is the old one or the new
-    // one, and the store holds what the disk holds.
-    // (When the reload at its end fails, the store holds nothing and writes
-    // nothing until it is loaded again.)
-    const std::vector<std::string> kept = {before[7]};
-    std::vector<std::string> now = shown();
-    bool unloaded = itemStore.usable == 0 && now.empty();
-    EXPECT_TRUE(now == before || now == kept || unloaded) << now.size();
-    closeStore();
-    takeBoxes();
-    ASSERT_GE(open(), 0);
-    if (!unloaded) {
-      EXPECT_EQ(shown(), now);
-    } else {
-      EXPECT_TRUE(shown() == before || shown() == kept);
-    }
-    EXPECT_EQ(takeBoxes(), 0);
-    closeStore();
   }
+  EXPECT_TRUE(sawLateFault);
+  // The records are in memory: a read fails only once the delete is done.
+  EXPECT_TRUE(sawFailure || GetParam().operation == kDosOpRead);
 }
 
 // Business cards in the secret area: a fault anywhere in an append, an

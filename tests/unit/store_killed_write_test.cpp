@@ -21,8 +21,11 @@ using namespace storetest;
 const uint8_t kKey = 0xA7;
 
 // kDeleteLast deletes the item in the last record, which no record moves
-// into; kAppend stores a marked item, as a copy of a marked one is.
-enum Operation { kAppend, kUpdate, kDelete, kDeleteLast, kBatch };
+// into; kAppend stores a marked item, as a copy of a marked one is;
+// kDeleteUnmarked keeps the items of the first ten records, so that no
+// record moves and the end record goes over a dropped one, across the first
+// page boundary.
+enum Operation { kAppend, kUpdate, kDelete, kDeleteLast, kBatch, kDeleteUnmarked };
 
 struct Case {
   const char *name;
@@ -56,6 +59,9 @@ const Case kCases[] = {
     {"large_business_cards_batch", kStoreBusinessCards, false, "PQDTOOL.BSI", "PQDTOOL.BMK", 2100, kBatch},
     // A new data set's file is empty: no end record on the disk yet.
     {"telephone_batch_into_a_new_data_set", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 0, kBatch},
+    {"telephone_delete_unmarked", kStoreCards, false, "PQDTOOL.TEL", "PQDTOOL.TMK", 21, kDeleteUnmarked},
+    {"secret_business_cards_delete_unmarked", kStoreBusinessCards, true, "PQD@SEC.BSI", "PQD@SEC.BMK", 21,
+     kDeleteUnmarked},
 };
 
 // Their write from slot 1 crosses the first page boundary.
@@ -123,6 +129,12 @@ class StoreKilledWriteTest : public StoreTest, public ::testing::WithParamInterf
         texts->erase(texts->find(last));
         break;
       }
+      case kDeleteUnmarked:
+        result = deleteUnmarkedItems();
+        for (auto i = texts->begin(); i != texts->end();) {
+          i = i->back() == '*' ? std::next(i) : texts->erase(i);
+        }
+        break;
       case kBatch: {
         // Names behind every other: they take the last places.
         static uint8_t raw[kBatchItems * kItemSize];
@@ -145,7 +157,7 @@ TEST_P(StoreKilledWriteTest, AKillInsideAnyWriteLeavesTheDataSetBeforeOrAfter) {
   const Case &c = GetParam();
   openArea();
   for (int i = 0; i < c.items; ++i) {
-    ASSERT_GE(append(itemText(i), i % 2), 0);
+    ASSERT_GE(append(itemText(i), c.operation == kDeleteUnmarked ? i < 10 : i % 2), 0);
   }
   ASSERT_EQ(saveStore(), 0);
   const std::multiset<std::string> before = loaded();
