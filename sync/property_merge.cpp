@@ -48,13 +48,17 @@ Component *itemOf(Components &top) {
   return nullptr;
 }
 
-// CATEGORIES values, split at commas that are not escaped.
+// CATEGORIES values, split at commas that are not escaped.  A backslash
+// that ends a line's value escapes nothing (the import keeps it as a
+// backslash); joined as it stands with the next value it would escape the
+// comma between them and make the two one category, so it comes back
+// escaped.
 std::vector<std::string> categoryValues(const std::string &value) {
   std::vector<std::string> values;
   std::string current;
   for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      current += value.substr(i, 2);
+    if (value[i] == '\\') {
+      current += i + 1 < value.size() ? value.substr(i, 2) : std::string("\\\\");
       ++i;
     } else if (value[i] == ',') {
       values.push_back(current);

@@ -108,6 +108,18 @@ TEST(SyncMerge, OnlyTheOrganizersPropertiesAreReplaced) {
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:MARKED\nEND:VCARD\n",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nEND:VCARD\n",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:Friends\nEND:VCARD\n"},
+      // A value's own lone backslash at the end must not escape the comma
+      // that joins it to the next.
+      {"a category ending in a lone backslash, then the mark",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:X\\\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:X\\\\,MARKED\nEND:VCARD\n"},
+      {"two lines of categories, the first ending in a lone backslash",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:Friends,A\\\nCATEGORIES:B\\,C,MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:MARKED\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nEND:VCARD\n",
+       "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:Friends,A\\\\,B\\,C\nEND:VCARD\n"},
       {"nothing changed",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:X,MARKED\nEND:VCARD\n",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nTEL:1\nCATEGORIES:MARKED\nEND:VCARD\n",
