@@ -18,16 +18,18 @@ const std::set<std::string> kOnce = {"FN",       "N",           "ORG",     "TITL
                                      "PRIORITY", "LAST-MODIFIED", "CREATED"};
 
 // Properties that together hold one organizer field: a schedule text is its
-// SUMMARY and its DESCRIPTION, so when the new item writes the text, the
-// file's old text goes in whatever form and whichever of the two held it.
-const std::map<std::string, std::string> kPartner = {{"SUMMARY", "DESCRIPTION"}, {"DESCRIPTION", "SUMMARY"}};
+// SUMMARY and its DESCRIPTION, an end is DTEND or DURATION (never both), so
+// when the organizer writes or wrote the field, the file's form of it goes
+// in whatever form and whichever of the two held it.
+const std::map<std::string, std::string> kPartner = {
+    {"SUMMARY", "DESCRIPTION"}, {"DESCRIPTION", "SUMMARY"}, {"DTEND", "DURATION"}, {"DURATION", "DTEND"}};
 
-bool writtenAnew(const std::string &name, const std::set<std::string> &newNames) {
-  if (newNames.count(name)) {
+bool givenBy(const std::string &name, const std::set<std::string> &names) {
+  if (names.count(name)) {
     return true;
   }
   const auto partner = kPartner.find(name);
-  return partner != kPartner.end() && newNames.count(partner->second) != 0;
+  return partner != kPartner.end() && names.count(partner->second) != 0;
 }
 
 // The component that holds the item: the VCARD, or the calendar's first
@@ -149,7 +151,12 @@ void mergeItem(Component &current, Component &before, Component &after) {
       ++ourLines[p.line.identity()];
     }
   }
-  std::set<std::string> newNames;
+  std::set<std::string> oldNames, newNames;
+  for (const Component::Part &p : before.parts) {
+    if (!p.child) {
+      oldNames.insert(p.line.name);
+    }
+  }
   for (const Component::Part &p : after.parts) {
     if (!p.child) {
       newNames.insert(p.line.name);
@@ -173,7 +180,8 @@ void mergeItem(Component &current, Component &before, Component &after) {
       if (found != ourLines.end() && found->second > 0) {
         --found->second;
         drop = true;
-      } else if (kOnce.count(p.line.name) && writtenAnew(p.line.name, newNames)) {
+      } else if (kOnce.count(p.line.name) && (givenBy(p.line.name, newNames) || givenBy(p.line.name, oldNames))) {
+        // Ours in the file's own form: replaced, or gone with the field.
         drop = true;
       }
     }

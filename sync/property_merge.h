@@ -9,7 +9,8 @@
 //   - a line equal to one of `before`'s goes, and `after`'s lines come in
 //     its place (in `after`'s order);
 //   - a property that can be there only once (FN, N, SUMMARY, DTSTART ...)
-//     goes whatever its form when `after` has it;
+//     goes whatever its form when `before` or `after` has it or its
+//     partner (SUMMARY and DESCRIPTION, DTEND and DURATION);
 //   - CATEGORIES are merged value by value;
 //   - a sub-component (VALARM) equal to one of `before`'s goes, `after`'s
 //     come in;
