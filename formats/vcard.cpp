@@ -383,6 +383,7 @@ class VcardReader {
     const std::vector<ContentLine> lines = readContentLines(input);
     bool any = false;
     bool inside = false;
+    int nested = 0;  // depth in components inside the card
     CardBeingRead card;
     std::vector<ContentLine> tels;
     int number = 0;
@@ -409,6 +410,7 @@ class VcardReader {
         inside = true;
         ++number;
         card = CardBeingRead{};
+        nested = 0;
         card.fields.assign(static_cast<size_t>(modeFieldCount(mode_)), std::string());
         card.firstLine = line.lineNumber;
         continue;
@@ -419,6 +421,18 @@ class VcardReader {
       if (line.name == "END" && upperAscii(unescapeText(line.value)) == "VCARD") {
         inside = false;
         finish();
+        continue;
+      }
+      // A component inside a card (an event a phone put there, say) holds
+      // none of the card's properties: its lines are passed over whole.
+      if (line.name == "BEGIN") {
+        if (nested++ == 0) {
+          unsupported(upperAscii(unescapeText(line.value)));
+        }
+        continue;
+      }
+      if (nested > 0) {
+        nested -= line.name == "END" ? 1 : 0;
         continue;
       }
       if (line.name == "TEL") {

@@ -138,6 +138,21 @@ TEST(VcardTest, ReadsWhatPhonesAndAddressBooksWrite) {
   EXPECT_TRUE(report.rejected.empty());
 }
 
+// An event inside a card: neither its mark nor its number are the card's,
+// and the card's own lines after it still are.
+TEST(VcardTest, AComponentInsideACardHoldsNoneOfItsProperties) {
+  const std::string input =
+      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nBEGIN:VEVENT\r\nCATEGORIES:Marked\r\nTEL:999\r\n"
+      "BEGIN:VALARM\r\nEND:VALARM\r\nEND:VEVENT\r\nTEL:1\r\nEND:VCARD\r\n";
+  ImportReport report;
+  const std::vector<CardItem> items = readVcards(input, kTelephoneItems, FreeTitles{}, &report);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text, fields({"Ann", "1"}));
+  EXPECT_FALSE(items[0].marked);
+  EXPECT_EQ(report.unsupported, (std::map<std::string, int>{{"VEVENT", 1}}));
+  EXPECT_TRUE(report.rejected.empty());
+}
+
 TEST(VcardTest, CardsThatCannotBeTakenAreNamedWithTheirReason) {
   struct Case {
     const char *what;
