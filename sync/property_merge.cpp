@@ -86,9 +86,12 @@ std::vector<std::string> categoriesOf(const Component &c) {
   return values;
 }
 
-// Readers take the mark in any case ("MArked" too), so it is ours in any case.
+// Readers take the mark in any case ("MArked" too), and the iCalendar
+// reader with blanks around it, so it is ours in any such form.
 bool hasCategory(const std::vector<std::string> &values, const std::string &value) {
   auto upper = [](std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
     for (char &c : text) {
       if (c >= 'a' && c <= 'z') {
         c = static_cast<char>(c - 'a' + 'A');

@@ -108,6 +108,15 @@ TEST(SyncMerge, OnlyTheOrganizersPropertiesAreReplaced) {
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:MARKED\nEND:VCARD\n",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nEND:VCARD\n",
        "BEGIN:VCARD\nVERSION:4.0\nUID:abc\nFN:A\nCATEGORIES:Friends\nEND:VCARD\n"},
+      {"a mark taken off that the phone wrote with blanks around it",
+       "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:e5\nDTSTART:20270105T093000\nSUMMARY:TRAIN\n"
+       "CATEGORIES:Work, Marked \nEND:VEVENT\nEND:VCALENDAR\n",
+       "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:e5\nDTSTART:20270105T093000\nSUMMARY:TRAIN\n"
+       "CATEGORIES:Marked\nEND:VEVENT\nEND:VCALENDAR\n",
+       "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:e5\nDTSTART:20270105T093000\nSUMMARY:TRAIN\n"
+       "END:VEVENT\nEND:VCALENDAR\n",
+       "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:e5\nDTSTART:20270105T093000\nSUMMARY:TRAIN\n"
+       "CATEGORIES:Work\nEND:VEVENT\nEND:VCALENDAR\n"},
       // A value's own lone backslash at the end must not escape the comma
       // that joins it to the next.
       {"a category ending in a lone backslash, then the mark",
