@@ -125,7 +125,7 @@ int updateScheduleItem(ItemBuffer *text, LineLengths *lines, const ScheduleItem 
   // there with the new key: until that write the disk holds the old item,
   // from then on the new one (the loader would finish the move).
   const int spare = count + 1;
-  if (writeItem(text->text, spare, kItemSize) != 0) {
+  if (writeUpdateSpare(text->text) != 0) {
     return -1;
   }
   static uint8_t before[kScheduleItemLimit * kScheduleKeySize];
@@ -147,11 +147,7 @@ int updateScheduleItem(ItemBuffer *text, LineLengths *lines, const ScheduleItem 
     return -1;
   }
   setRecordNumber(p, record + 1);
-  // The mark file must not go on naming the slot behind the end record, which
-  // the next insert overwrites: after a failure it is written once more.
-  if (writeScheduleIndexFile() != 0) {
-    writeScheduleIndexFile();
-  }
+  writeUpdatedIndex();
   if (position != nullptr) {
     *position = p;
   }

@@ -249,6 +249,14 @@ int appendItemAt(const ItemBuffer *item, int mark, int limit, int position);
 // changed field does not order it), written in the same two steps as
 // updateItem.  Its position, or -1 with nothing changed.
 int rewriteItem(const ItemBuffer *item, int mark, int position);
+// The two ends of an update's writes, for the Schedule's too.  The new text
+// into the slot behind the end record (N + 1), the end record at N first
+// made whole when its last write failed: 0, or -1 (shown) with nothing
+// changed.  And once the record holds the new text, the mark file naming it
+// there: the update stands whatever this write does, so its failure is not
+// shown (the front is written again before the next record write or save).
+int writeUpdateSpare(const uint8_t *text);
+void writeUpdatedIndex();
 // Many new items at once (an import into the Telephone directory, the
 // Business card library or the Memo): their plain records and the display
 // position each takes in the new order (distinct, 0 .. N+count-1),

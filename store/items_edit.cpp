@@ -23,7 +23,46 @@ void rewriteAfterShortWrite(int result) {
   }
 }
 
+// Whether record r holds a whole end record, as far as memory knows: a
+// record whose last write failed is not held, and may be half of one.
+bool holdsEndRecord(int recordIndex) {
+  RecordText held;
+  if (!recordText(recordIndex, &held)) {
+    return false;
+  }
+  uint8_t plain[kItemSize] = {};
+  std::memcpy(plain, held.bytes, static_cast<size_t>(held.length));
+  uint8_t end[kItemSize];
+  storeMakeEndRecord(end);
+  return std::memcmp(plain, end, kItemSize) == 0;
+}
+
 }  // namespace
+
+int writeUpdateSpare(const uint8_t *text) {
+  int count = itemStore.itemCount;
+  // The slot behind the end record may hold the only whole end record there
+  // is, when a write of the one at N failed since (the tidying of a delete
+  // does not show its failures): writing over it would leave the load no end
+  // record to find, and it would take every record behind N for an item.
+  if (!holdsEndRecord(count) && writeEndRecord(count) != 0) {
+    return -1;
+  }
+  return writeItem(text, count + 1, kItemSize);
+}
+
+void writeUpdatedIndex() {
+  // The update stands: the disk has held the new text since the mark file
+  // first named it, and a failure here only leaves that file naming the copy
+  // behind the end record.  Until a front goes through, every record write
+  // and the save write it first, so the next append cannot overwrite that
+  // copy; a crash meanwhile leaves a move the load finishes.  Not shown,
+  // since the change did not fail.
+  StoreQuiet quiet;
+  if (writeIndexFile() != 0) {
+    writeIndexFile();
+  }
+}
 
 namespace {
 
@@ -103,9 +142,14 @@ int updateItemWhere(const ItemBuffer *item, int mark, int position, bool keepPla
   // leave the new text at the old place in the order.  First the new text
   // goes behind the end record and the mark file names it there: until that
   // write the disk holds the old item, from then on the new one (loadStore
-  // would finish the move, as after a compaction cut short).
+  // would finish the move, as after a compaction cut short).  When the
+  // write into the item's own record fails after that, the old text and the
+  // mark file naming it are put back before the message shows; with a disk
+  // that has stopped taking writes they cannot be, and the files keep the
+  // new item where memory and the message say the old one (the load then
+  // finds the new one, as after a kill there).
   int spare = count + 1;
-  if (writeItem(item->text, spare, kItemSize) != 0) {
+  if (writeUpdateSpare(item->text) != 0) {
     return -1;  // behind the end record: nothing has changed
   }
   static uint8_t before[kIndexAreaSize];
@@ -136,11 +180,7 @@ int updateItemWhere(const ItemBuffer *item, int mark, int position, bool keepPla
     return -1;
   }
   setRecordNumber(target, record + 1);
-  // The mark file must not go on naming the slot behind the end record, which
-  // the next append overwrites: after a failure it is written once more.
-  if (writeIndexFile() != 0) {
-    writeIndexFile();
-  }
+  writeUpdatedIndex();
   return target;
 }
 

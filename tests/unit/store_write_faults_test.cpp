@@ -375,3 +375,112 @@ TEST_F(StoreWriteFaultTest, AFailedDeleteIsUndoneAndADoneOneIsNotCalledFailed) {
 }
 
 }  // namespace
+
+namespace {
+
+// An update whose file calls fail (any call: a seek, a read for the cache or
+// a write): it fails as a whole, undone on the disk and in memory before its
+// message shows, or it stands with nothing shown.  Once the first write of
+// the mark file names the new text behind the end record the disk holds the
+// new item, and what fails after that is no failure of the update unless it
+// is the write of the record itself, which is then put back.  The save on a
+// disk that works again and a new load keep what memory says.
+TEST_F(StoreWriteFaultTest, AFailedUpdateIsUndoneAndADoneOneIsNotCalledFailed) {
+  enum Change { kMoves, kKeepsPlace };
+  for (const Area &area : kAreas) {
+    for (Change change : {kMoves, kKeepsPlace}) {
+      const bool schedule = area.kind == kStoreSchedule;
+      if (schedule && change == kKeepsPlace) {
+        continue;  // a schedule item always goes to the place of its key
+      }
+      for (const WriteFault &fault : kWriteFaults) {
+        bool fired = true;
+        for (int n = 1; fired; ++n) {
+          SCOPED_TRACE(std::string(area.name) + (change == kMoves ? ", update" : ", rewrite") + ", " + fault.name +
+                       ", call " + std::to_string(n));
+          ASSERT_LT(n, 60) << "the update never ran through";
+          putDataSet(area, 6);
+          ASSERT_GE(openArea(area), 0);
+          const std::vector<std::string> before = storedItems();
+          takeBoxes();
+          const int firedBefore = dosFaultsFired();
+          dosAddFault("*", kDosOpAny, n, fault.error, fault.persistent);
+          ItemBuffer changed = buffer(schedule ? "CHANGED ITEM" : area.kind == kStoreBusinessCards ? "B|N99" : "N99|777");
+          int result = -1;
+          if (schedule) {
+            ScheduleItem values;
+            values.date = Date{1995, 6, 1};
+            values.keyIndex = 0;
+            values.record = static_cast<int16_t>(keyRecordNumber(scheduleKeyAt(0)) - 1);
+            LineLengths lines{};
+            result = updateScheduleItem(&changed, &lines, values);
+          } else if (change == kMoves) {
+            result = updateItem(&changed, 0, 0) < 0 ? -1 : 0;
+          } else {
+            result = rewriteItem(&changed, 0, 0) < 0 ? -1 : 0;
+          }
+          fired = dosFaultsFired() != firedBefore;
+          const int shownBoxes = takeBoxes();
+          dosClearFaults();
+          EXPECT_EQ(result == 0, shownBoxes == 0) << "the message says what happened";
+          const std::vector<std::string> inMemory = storedItems();
+          EXPECT_EQ(inMemory.size(), before.size());
+          EXPECT_EQ(inMemory == before, result != 0);
+          EXPECT_EQ(saveStore(), 0);
+          closeStore();
+          takeBoxes();
+          ASSERT_GE(openArea(area), 0);
+          EXPECT_EQ(takeBoxes(), 0);
+          EXPECT_EQ(storedItems(), inMemory);
+          closeStore();
+          if (HasFailure()) {
+            return;
+          }
+        }
+      }
+    }
+  }
+}
+
+// What the fault loop found: a delete stands though the write of its end
+// record was cut short (that is not shown), and the next update, on a disk
+// that keeps cutting writes short, wrote its text over the only whole end
+// record behind it.  The load then took every record behind the items for
+// an item of its own, the deleted one among them.
+TEST_F(StoreWriteFaultTest, AnUpdateKeepsTheEndRecordThatADeleteCouldNotWrite) {
+  for (const Area &area : kAreas) {
+    SCOPED_TRACE(area.name);
+    putDataSet(area, 2);
+    ASSERT_GE(openArea(area), 0);
+    // Position 0 names the last record: nothing moves, the end record is
+    // the delete's second write.
+    dosAddFault("*", kDosOpWrite, 2, kFaultShortWrite, true);
+    takeBoxes();
+    ASSERT_EQ(deleteItem(0), 0);
+    EXPECT_EQ(takeBoxes(), 0);
+    const std::vector<std::string> kept = storedItems();
+    ASSERT_EQ(kept.size(), 1u);
+    ItemBuffer changed = buffer(area.kind == kStoreSchedule ? "CHANGED ITEM" : "N99|777");
+    if (area.kind == kStoreSchedule) {
+      ScheduleItem values;
+      values.date = Date{1995, 6, 1};
+      values.keyIndex = 0;
+      values.record = static_cast<int16_t>(keyRecordNumber(scheduleKeyAt(0)) - 1);
+      LineLengths lines{};
+      EXPECT_EQ(updateScheduleItem(&changed, &lines, values), -1);
+    } else {
+      EXPECT_EQ(updateItem(&changed, 0, 0), -1);
+    }
+    EXPECT_GT(takeBoxes(), 0);
+    EXPECT_EQ(storedItems(), kept);
+    saveStore();
+    closeStore();
+    dosClearFaults();
+    takeBoxes();
+    ASSERT_GE(openArea(area), 0);
+    EXPECT_EQ(storedItems(), kept);
+    closeStore();
+  }
+}
+
+}  // namespace
