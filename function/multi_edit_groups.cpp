@@ -1,7 +1,7 @@
 // The value groups of the multiple data item edit and the change of a
-// group's value.  Values are gathered in one pass over the data file in file
-// order, so that grouping 15000 cards reads the file once instead of once per
-// group; the order of the groups is that of their first card in the index.
+// group's value.  Values are gathered in one pass over the records in file
+// order, so that grouping 15000 cards walks the records once instead of once
+// per group; the order of the groups is that of their first card in the index.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -55,6 +55,22 @@ int positionOfRecord(int record) {
   return -1;
 }
 
+// A record for a walk over the cards.  Memory holds every record the disk
+// holds, so the walk needs the disk only for one whose last write failed:
+// the groups built again after a change cannot fail on a read, and a
+// failure of the disk shows only where a change itself failed.
+const uint8_t *recordForWalk(int record) {
+  static uint8_t text[kItemSize];
+  RecordText held;
+  if (recordText(record, &held)) {
+    std::memcpy(text, held.bytes, static_cast<size_t>(held.length));
+    std::memset(text + held.length, 0, static_cast<size_t>(kItemSize - held.length));
+  } else if (readItem(text, record, kItemSize) != 0) {
+    std::memset(text, 0, kItemSize);  // not read: no value, no group
+  }
+  return text;
+}
+
 bool holdsValue(const uint8_t *record, int field, const uint8_t *value, int length) {
   int offset = 0;
   const int have = fieldOf(record, field, &offset);
@@ -71,7 +87,7 @@ int buildValueGroups(int field) {
   std::unordered_map<std::string, int> firstOf;
   firstOf.reserve(static_cast<size_t>(n));
   for (int r = 0; r < n; ++r) {
-    const uint8_t *record = readItemsSequential(r);
+    const uint8_t *record = recordForWalk(r);
     int offset = 0;
     const int length = fieldOf(record, field, &offset);
     if (length == 0) {
@@ -132,7 +148,7 @@ MultiEditResult applyValueToGroup(int field, int g, const uint8_t *value, int le
   mapPositions();
   int members = 0;
   for (int r = 0; r < n; ++r) {
-    if (groups.positionOf[r] >= 0 && holdsValue(readItemsSequential(r), field, old, oldLength)) {
+    if (groups.positionOf[r] >= 0 && holdsValue(recordForWalk(r), field, old, oldLength)) {
       groups.members[members++] = static_cast<int16_t>(r);
     }
   }

@@ -138,6 +138,22 @@ TEST_F(MultiEditTest, AValueOfNothingButLineBreaksChangesNoCard) {
   EXPECT_EQ(shown(), (std::vector<std::string>{"AC~ME|ANN", "AC~ME|BOB"}));
 }
 
+// The groups are built again after every change, from the records memory
+// holds: a disk that cannot be read any more does not make a change that
+// went through look failed.
+TEST_F(MultiEditTest, TheGroupsAfterAChangeNeedNoReadOfTheDisk) {
+  putCards({"ACME|ANN", "ACME|BOB", "BETA|CID"});
+  ASSERT_EQ(buildValueGroups(0), 2);
+  takeBoxes();
+  dosAddFault("PQDTOOL.BSI", kDosOpRead, 1, kDosAccessDenied, true);
+  EXPECT_EQ(apply(0, 0, "ZULU").changed, 2);
+  EXPECT_EQ(buildValueGroups(0), 2);
+  EXPECT_EQ(groupValues(), (std::vector<std::string>{"BETA", "ZULU"}));
+  EXPECT_EQ(takeBoxes(), 0);
+  dosClearFaults();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"BETA|CID", "ZULU|ANN", "ZULU|BOB"}));
+}
+
 // A child moves a group of 200 cards from one employer to another and back
 // until it is killed at a random moment; the set must load with every card
 // holding one employer or the other, no card lost or doubled, and the flags
