@@ -163,9 +163,6 @@ SHORT = [
 # sanitizer report or files that do not load are never known.  Each entry
 # goes when its fault is mended.
 WAITING = {
-    # A box says the change failed, yet it is stored (the record written, a
-    # later step failing).
-    ("TEL", "edit"), ("BSI", "edit"), ("MEM", "edit"), ("BSI", "multi-edit"), ("SCH", "date change"),
     # A copy whose store failed leaves the unchanged item twice.
     ("TEL", "copy"), ("BSI", "copy"), ("MEM", "copy"), ("SCH", "copy"),
 
