@@ -126,9 +126,18 @@ int storeWriteRecord(const void *source, int recordIndex, int count) {
   uint8_t copy[kItemSize];
   std::memcpy(copy, source, count);
   bool failed = false;
-  uint8_t *record = storeRecordAddress(recordIndex, &failed);
-  if (failed && count < kItemSize) {
-    return -1;  // the rest of the record is unknown; writing it would put garbage on the disk
+  uint8_t *record = nullptr;
+  if (count < kItemSize) {
+    record = storeRecordAddress(recordIndex, &failed);
+    if (failed) {
+      return -1;  // the rest of the record is unknown; writing it would put garbage on the disk
+    }
+  } else {
+    // A whole record needs nothing of the page it lies in: a page that
+    // cannot be read is no failure of the write, and is not shown as one
+    // (the write would go on, and a change it made look failed).
+    StoreQuiet quiet;
+    record = storeRecordAddress(recordIndex, &failed);
   }
   std::memcpy(record, copy, count);
   bool secret = itemStore.secretSwitch != 0;

@@ -379,7 +379,8 @@ TEST_F(StoreWriteFaultTest, AFailedDeleteIsUndoneAndADoneOneIsNotCalledFailed) {
 namespace {
 
 // An update whose file calls fail (any call: a seek, a read for the cache or
-// a write): it fails as a whole, undone on the disk and in memory before its
+// a write; a read of a page for a whole record to be written is no failure
+// of the write): it fails as a whole, undone on the disk and in memory before its
 // message shows, or it stands with nothing shown.  Once the first write of
 // the mark file names the new text behind the end record the disk holds the
 // new item, and what fails after that is no failure of the update unless it
@@ -399,9 +400,13 @@ TEST_F(StoreWriteFaultTest, AFailedUpdateIsUndoneAndADoneOneIsNotCalledFailed) {
           SCOPED_TRACE(std::string(area.name) + (change == kMoves ? ", update" : ", rewrite") + ", " + fault.name +
                        ", call " + std::to_string(n));
           ASSERT_LT(n, 60) << "the update never ran through";
-          putDataSet(area, 6);
+          putDataSet(area, 40);
           ASSERT_GE(openArea(area), 0);
           const std::vector<std::string> before = storedItems();
+          // Other pages in the cache: the page of the slot behind the end
+          // record, which the disk does not hold yet, is read for its write.
+          itemAddress(0);
+          itemAddress(itemStore.recordsPerPage);
           takeBoxes();
           const int firedBefore = dosFaultsFired();
           dosAddFault("*", kDosOpAny, n, fault.error, fault.persistent);
