@@ -55,10 +55,10 @@ struct AreaMoveHooks {
 };
 // The item at `position` moves into the other area: it is stored there
 // first and deleted here only when that worked, so that a failed write
-// leaves it in one area, or at worst in both, never in neither.  On success
-// the other area stays open (the secret switch switched) and the result is
-// the item's position there; else its own area is open again and the
-// result is -1.
+// leaves it in one area, or at worst in both, never in neither; when a
+// message shows, the item is still in its own area.  On success the other
+// area stays open (the secret switch switched) and the result is the item's
+// position there; else its own area is open again and the result is -1.
 int moveItemToOtherArea(const AreaMoveHooks &hooks, int position);
 // "7 DATA ITEM TO SECRET AREA": the password (registering one when there is
 // none), the confirmation, the move.  The position in the secret area, or -1

@@ -5,6 +5,7 @@
 #include "frame/mainscreen.h"
 #include "screen/graphics.h"
 #include "screen/input.h"
+#include "secret/move_reports.h"
 #include "secret/secret.h"
 #include "store/items.h"
 
@@ -61,16 +62,20 @@ int moveItemToOtherArea(const AreaMoveHooks &hooks, int position) {
     return -1;
   }
   keepCopy(&copy);
+  // Until the item has left its own area, anything reported stops the move,
+  // also a failed read after which an area opened all the same: what the
+  // message says failed, the item stays where it was.
+  MoveReports reports;
   // The other area first: until the item is stored and saved there, its own
   // area keeps it untouched.
-  if (hooks.closeArea() != 0) {
+  if (hooks.closeArea() != 0 || reports.any()) {
     hooks.openArea();
     giveBack(copy);
     return -1;
   }
   switchArea();
-  int there = hooks.openArea() == 0 ? hooks.storeNew(copy.mark) : -1;
-  if (hooks.closeArea() != 0) {
+  int there = hooks.openArea() == 0 && !reports.any() ? hooks.storeNew(copy.mark) : -1;
+  if (hooks.closeArea() != 0 || reports.any()) {
     there = -1;  // perhaps stored but not saved: it stays at home too
   }
   switchArea();
@@ -81,18 +86,43 @@ int moveItemToOtherArea(const AreaMoveHooks &hooks, int position) {
     return -1;
   }
   // Now it leaves its own area, unless the item there is not the one that
-  // was copied; a failed delete leaves it in both areas rather than neither.
+  // was copied; a delete that fails leaves it in both areas rather than in
+  // neither, and the mode goes on where the message says it still is.
   ItemCopy check{};
-  if (hooks.readCurrent(position, &check.mark) == 0 &&
-      std::memcmp(itemText.itemBuffer.text, copy.item.text, kItemSize) == 0) {
-    hooks.removeAt(position);
+  const bool same = hooks.readCurrent(position, &check.mark) == 0 &&
+                    std::memcmp(itemText.itemBuffer.text, copy.item.text, kItemSize) == 0;
+  if (!same || reports.any() || hooks.removeAt(position) != 0) {
+    giveBack(copy);
+    return -1;
   }
+  // The item is stored in the other area and gone from its own: the move
+  // has happened.  What follows only tidies (the save here, which the next
+  // load would finish as well) or opens the other area for the mode to go
+  // on in: nothing of it is a failure of the move, and nothing is shown
+  // unless that area does not open.
+  reports.hold();
+  hooks.closeArea();
+  reports.drop();
+  switchArea();
+  reports.hold();
+  if (hooks.openArea() == 0) {
+    reports.drop();
+    giveBack(copy);
+    showMoved(there);
+    return there;
+  }
+  // The other area does not open again, so the mode cannot go on there: the
+  // item goes back into its own area, as after a store that failed, and the
+  // message says why it did not move.
   hooks.closeArea();
   switchArea();
-  hooks.openArea();
+  if (hooks.openArea() == 0) {
+    giveBack(copy);
+    hooks.storeNew(copy.mark);
+  }
+  reports.showKept();
   giveBack(copy);
-  showMoved(there);
-  return there;
+  return -1;
 }
 
 int transferToSecretArea(const AreaMoveHooks &hooks, int position) {

@@ -166,8 +166,6 @@ WAITING = {
     # A copy whose store failed leaves the unchanged item twice.
     ("TEL", "copy"), ("BSI", "copy"), ("MEM", "copy"), ("SCH", "copy"),
 
-    # A move told of a failure has moved all the same.
-    ("SEC", "to secret area"), ("SEC", "to open area"),
     # The Calendar writes its highlights when it is left: a failure there
     # loses those set since it was entered, and a box does not stop a
     # highlight from being stored.

@@ -487,4 +487,71 @@ TEST_F(MoveTest, AFailedWriteAtAnyStepLeavesTheItemInOneAreaAtLeast) {
   }
 }
 
+// Every file call of the move fails in turn, once, in each error kind.  A
+// message (or the end of the program) means the item has not left its own
+// area: the mode goes on there with it, at worst it is in both areas.
+// Without one it has moved.  The area opens as the card modes open theirs,
+// reading the page of the end record, so that a read may fail while the
+// area opens all the same.
+TEST_F(MoveTest, AMessageDuringTheMoveMeansTheItemIsStillAtHome) {
+  AreaMoveHooks hooks = kHooks;
+  hooks.openArea = [] {
+    const int opened = testOpen();
+    if (opened == 0) {
+      itemAddress(itemStore.itemCount);
+    }
+    return opened;
+  };
+  for (const char *error : {"denied", "full", "notready", "wp", "handles"}) {
+    int end = 0;  // the first call past the move's last
+    for (int n = 1; n <= 400 && end == 0; ++n) {
+      SCOPED_TRACE(std::string(error) + " at call " + std::to_string(n));
+      build();
+      takeBoxes();
+      ASSERT_EQ(dosAddFaults(("*:any:" + std::to_string(n) + ":" + error).c_str()), 0);
+      const int firedBefore = dosFaultsFired();
+      int result = -1;
+      bool ended = false;
+      try {
+        result = moveItemToOtherArea(hooks, 1);
+      } catch (const ProgramEnded &) {
+        // The files as the ended program left them, met by a new start.
+        ended = true;
+        dosCloseAll();
+        resetItemStore();
+        setScrambleKey(0x6B);
+        installCriticalErrorHandling();
+        enterGraphicsMode();
+        installScreenFont();
+      }
+      const bool fired = dosFaultsFired() > firedBefore;
+      dosClearFaults();
+      const bool told = takeBoxes() > 0 || ended;
+      if (!ended) {
+        // The area the mode goes on in holds the item, unless it could not
+        // be opened again (then it holds nothing the mode could change).
+        EXPECT_EQ(itemStore.secretSwitch, result >= 0 ? 1 : 0);
+        EXPECT_TRUE(itemStore.usable == 0 || has(shown(), "BERT|2"));
+      }
+      closeStore();
+      const std::vector<std::string> open = area(0);
+      const std::vector<std::string> secret = area(1);
+      EXPECT_TRUE(has(open, "ANNA|1"));
+      EXPECT_TRUE(has(secret, "XAVER|3"));
+      if (told) {
+        EXPECT_LT(result, 0);
+        EXPECT_TRUE(has(open, "BERT|2")) << "moved though a message said it failed";
+      } else {
+        EXPECT_GE(result, 0);
+        EXPECT_FALSE(has(open, "BERT|2"));
+        EXPECT_TRUE(has(secret, "BERT|2"));
+      }
+      if (!fired) {
+        end = n;
+      }
+    }
+    EXPECT_GT(end, 20) << error;
+  }
+}
+
 }  // namespace
