@@ -183,9 +183,12 @@ class Dump:
         return self.code != 0 or any(n.startswith("BROKEN") for n in self.notes)
 
 
-def check_directory(tools, data):
+def check_directory(tools, data, in_place=False):
     """pqdcheck on a copy: loading mends, and the next run must meet the
-    files as the kill left them."""
+    files as the kill left them (in_place: mend them)."""
+    if in_place:
+        result = subprocess.run([tools.pqdcheck, data], capture_output=True, timeout=120)
+        return Dump(result.returncode, result.stdout.decode("latin-1").splitlines())
     with tempfile.TemporaryDirectory(prefix="pqd-check-") as scratch:
         copy = os.path.join(scratch, "data")
         shutil.copytree(data, copy)
