@@ -50,9 +50,11 @@ const std::vector<Row> &rows() {
   return all;
 }
 
-void writeTextFile() {
+// Rows first .. first+count-1 (all of them by default) as IMPORT.PRN.
+void writeTextFile(int first = 0, int count = kLines) {
   std::ofstream out(directory() + "/IMPORT.PRN", std::ios::binary);
-  for (const Row &row : rows()) {
+  for (int i = first; i < first + count; ++i) {
+    const Row &row = rows()[static_cast<size_t>(i)];
     std::string line = row.name;
     line.resize(31, ' ');
     line += row.number;
@@ -99,6 +101,49 @@ void BM_ToPqdFifteenThousandLines(benchmark::State &state) {
   state.counters["items"] = kLines;
 }
 BENCHMARK(BM_ToPqdFifteenThousandLines)->Arg(0)->Arg(1)->ArgNames({"saved"})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A hundred lines into a directory that already holds the other 14900: the
+// import walks every stored name once before the first line goes in, so
+// here that walk weighs as much as the lines.
+void BM_ToPqdHundredLinesIntoAFullDirectory(benchmark::State &state) {
+  constexpr int kAdded = 100;
+  setUp();
+  removeDataSet();
+  writeTextFile(0, kLines - kAdded);
+  ItemLengths lengths;
+  defaultItemLengths(kModeTelephone, &lengths);
+  loadDataSet(kStoreCards, "PQDTOOL.TEL", "PQDTOOL.TMK");
+  ConvertResult filled;
+  if (importTextFile("IMPORT.PRN", kModeTelephone, lengths, 0, &filled) != 0 || filled.stored != kLines - kAdded) {
+    state.SkipWithError("the directory could not be filled");
+    return;
+  }
+  saveStore();
+  closeStore();
+  const std::string data = directory() + "/PQDTOOL.TEL", mark = directory() + "/PQDTOOL.TMK";
+  const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy_file(data, data + ".FULL", overwrite);
+  std::filesystem::copy_file(mark, mark + ".FULL", overwrite);
+  writeTextFile(kLines - kAdded, kAdded);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(data + ".FULL", data, overwrite);
+    std::filesystem::copy_file(mark + ".FULL", mark, overwrite);
+    loadDataSet(kStoreCards, "PQDTOOL.TEL", "PQDTOOL.TMK");
+    state.ResumeTiming();
+    ConvertResult result;
+    if (importTextFile("IMPORT.PRN", kModeTelephone, lengths, 0, &result) != 0 || result.stored != kAdded) {
+      state.SkipWithError("the import did not store every line");
+      break;
+    }
+    state.PauseTiming();
+    closeStore();
+    state.ResumeTiming();
+  }
+  removeFiles(directory(), {"PQDTOOL.TEL.FULL", "PQDTOOL.TMK.FULL"});
+  state.counters["items"] = kAdded;
+}
+BENCHMARK(BM_ToPqdHundredLinesIntoAFullDirectory)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 // The same for business cards: 15000 lines of 300 employers into an empty
 // Business card library, with the group head flags set as they go in.
