@@ -33,7 +33,11 @@ void nextMonth(int *year, int *month) {
   }
 }
 
+// Failures told so far, so a caller can see whether a step told its own.
+int failuresTold = 0;
+
 int reportError(int error, int kind) {
+  ++failuresTold;
   if (calendarReporting.diskError != nullptr) {
     calendarReporting.diskError(error, kind);
   }
@@ -41,6 +45,7 @@ int reportError(int error, int kind) {
 }
 
 void showMessage(int box) {
+  ++failuresTold;
   if (calendarReporting.showMessage != nullptr) {
     calendarReporting.showMessage(box);
   }
@@ -97,13 +102,9 @@ int writeAll(int handle, const uint8_t *bytes, int count) {
   return 0;
 }
 
-// What the old file holds beyond `from`, copied to the new file.
-int copyTail(int target, uint32_t from) {
-  if (calendarFile.handle < 0 || calendarFile.fileSize <= from) {
-    return 0;
-  }
+int copyBlocks(int source, int target, uint32_t from, uint32_t *copied) {
   criticalErrorCode = -1;
-  if (check(dosSeek(calendarFile.handle, static_cast<int32_t>(from), kDosSeekSet, nullptr), kDiskReadKind) != 0) {
+  if (check(dosSeek(source, static_cast<int32_t>(from), kDosSeekSet, nullptr), kDiskReadKind) != 0) {
     return -1;
   }
   uint8_t block[kCopyBlock];
@@ -112,7 +113,7 @@ int copyTail(int target, uint32_t from) {
     uint16_t want = static_cast<uint16_t>(left < kCopyBlock ? left : kCopyBlock);
     uint16_t got = 0;
     criticalErrorCode = -1;
-    if (check(dosRead(calendarFile.handle, block, want, &got), kDiskReadKind) != 0) {
+    if (check(dosRead(source, block, want, &got), kDiskReadKind) != 0) {
       return -1;
     }
     if (got == 0) {
@@ -122,11 +123,33 @@ int copyTail(int target, uint32_t from) {
       return -1;
     }
     left -= got;
+    *copied += got;
   }
   return 0;
 }
 
-int writeNewFile(const char *scratch) {
+// What the old file holds beyond `from`, copied to the new file.
+int copyTail(int target, uint32_t from, uint32_t *copied) {
+  if (calendarFile.fileSize <= from) {
+    return 0;
+  }
+  if (calendarFile.handle >= 0) {
+    return copyBlocks(calendarFile.handle, target, from, copied);
+  }
+  // The file was written but could not be opened again afterwards: what lies
+  // beyond the records is still in it, and must not be dropped unseen.
+  int source = -1;
+  criticalErrorCode = -1;
+  if (check(dosOpen(calendarFile.path, kDosRead, &source), kDiskReadKind) != 0) {
+    return -1;
+  }
+  int result = copyBlocks(source, target, from, copied);
+  closeHandle(&source);
+  return result;
+}
+
+// The new file whole: its size goes to *size.
+int writeNewFile(const char *scratch, uint32_t *size) {
   int target = -1;
   criticalErrorCode = -1;
   if (check(dosCreate(scratch, kDosNormalAttribute, &target), kDiskWriteKind) != 0) {
@@ -134,8 +157,9 @@ int writeNewFile(const char *scratch) {
   }
   int front = (calendarFile.count + 1) * kMonthRecordSize;
   int result = writeAll(target, calendarFile.records, front);
+  *size = static_cast<uint32_t>(front);
   if (result == 0 && calendarFile.keepTail != 0) {
-    result = copyTail(target, static_cast<uint32_t>(front));
+    result = copyTail(target, static_cast<uint32_t>(front), size);
   }
   if (result == 0) {
     criticalErrorCode = -1;
@@ -196,6 +220,24 @@ int saveMonth(int year, int month, const uint8_t flags[kMonthDays]) {
 
 // Month order of two records' year and month bytes.
 int monthKey(int yearByteValue, int month) { return yearByteValue * 12 + month; }
+
+// Bytes the last successful replace left in the file.
+uint32_t writtenSize = 0;
+
+// The replace went through: the disk holds what memory holds, so the change
+// stands whatever follows.  The file is opened again only for the handle
+// that the next replace copies any bytes beyond the records from; when that
+// open fails, that replace opens the file itself.
+void holdWrittenFile() {
+  calendarFile.usable = 1;
+  calendarFile.fileSize = writtenSize;
+  calendarFile.keepTail = 1;
+  int handle = -1;
+  criticalErrorCode = -1;
+  if (dosOpen(calendarFile.path, kDosReadWrite, &handle) == kDosOk) {
+    calendarFile.handle = handle;
+  }
+}
 
 }  // namespace
 
@@ -293,7 +335,7 @@ int writeCalendarFile() {
   }
   char scratch[kCalendarPathSize + 4];
   scratchPath(scratch, sizeof scratch);
-  int result = writeNewFile(scratch);
+  int result = writeNewFile(scratch, &writtenSize);
   if (result == 0) {
     // The old file is closed before the rename, as DOS wants; what it held
     // beyond the records has been copied.
@@ -320,13 +362,23 @@ int writeCalendarFile() {
 }
 
 int commitCalendarFile() {
-  int result = writeCalendarFile();
-  // Read again whatever happened: after a failure the old file, so that
-  // memory holds what the disk holds.
-  if (openCalendarFile() != 0) {
-    result = -1;
+  if (calendarFile.usable == 0) {
+    // The file could not be read, so nothing may be written over it and the
+    // change cannot be kept.  It is read again for what it holds; when that
+    // fails without saying why, the failed write is what the user is told.
+    const int told = failuresTold;
+    if (openCalendarFile() == 0 || failuresTold == told) {
+      reportError(kDosAccessDenied, kDiskWriteKind);
+    }
+    return -1;
   }
-  return result;
+  if (writeCalendarFile() != 0) {
+    // Memory goes back to what the old file, still on the disk, holds.
+    openCalendarFile();
+    return -1;
+  }
+  holdWrittenFile();
+  return 0;
 }
 
 int findMonthRecord(int yearByteValue, int month, int *index) {
@@ -456,7 +508,7 @@ void clearMonthHighlights(int year, int month) {
 int clearHighlightsThrough(int year, int month) {
   const DataWriteScope writing;
   if (calendarFile.usable == 0) {
-    return -1;
+    return commitCalendarFile();  // refused, and told
   }
   int end = monthKey(yearByte(year), month);
   int kept = 0;

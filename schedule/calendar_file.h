@@ -68,9 +68,11 @@ void closeCalendarFile();
 // it was.  0 with the calendar closed, or -1 after a reported failure with
 // the records still held, so it can be tried again (or closeCalendarFile).
 int writeCalendarFile();
-// writeCalendarFile, then the file opened and read again, so that memory
-// holds what the disk holds: the new records, or after a failure the old
-// file's.  0, or -1 after a reported failure.
+// A change stored at once.  0 once the replace went through: memory holds
+// what the disk now holds and the calendar stays open for the next change.
+// -1 after a reported failure, with the old file read again so that memory
+// holds what the disk still holds; a calendar that could not be read takes
+// no change and says so.
 int commitCalendarFile();
 
 // The record of a month by its year byte (year - 1900): 0 with *index, or
@@ -106,7 +108,6 @@ int highlightDay(int year, int month, int day);
 void clearMonthHighlights(int year, int month);
 // MULTIPLE MONTH HIGHLIGHT CLEAR: removes the records of every month before
 // the end month, keeps the end month's with no day highlighted and the later
-// ones in their order, writes the file at once (writeCalendarFile) and opens
-// it again, so memory holds what the disk holds.  0, or -1 after a reported
-// failure (the old file is then untouched and read again).
+// ones in their order, and stores that at once (commitCalendarFile).  0, or
+// -1 after a reported failure (the old file is then untouched and read again).
 int clearHighlightsThrough(int year, int month);

@@ -165,11 +165,6 @@ SHORT = [
 WAITING = {
     # A copy whose store failed leaves the unchanged item twice.
     ("TEL", "copy"), ("BSI", "copy"), ("MEM", "copy"), ("SCH", "copy"),
-
-    # The Calendar writes its highlights when it is left: a failure there
-    # loses those set since it was entered, and a box does not stop a
-    # highlight from being stored.
-    ("CAL", "highlight"), ("CAL", "highlight off"), ("CAL", "month clear"),
 }
 
 
@@ -178,8 +173,6 @@ def waiting(mode, operations, done, boxed, problem):
         return False
     names = {operations[i].name for i in range(min(done + 1, len(operations)))
              if boxed[i] or i == done}
-    if mode == "CAL":
-        names |= {op.name for op in operations}  # what the leaving write loses
     return any((mode, name) in WAITING for name in names)
 
 

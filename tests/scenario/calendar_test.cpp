@@ -274,6 +274,8 @@ TEST(CalendarScenario, AHighlightOrAClearIsOnTheDiskAsSoonAsItShows) {
   const std::string highlighted = monthRecord(1995, 1, {12}) + monthRecord(1995, 2, {3}) + kTrailer;
   const std::string failed = "expect 6 36 \"WRITE ERROR !!\"\nkey Esc\n";
   const std::vector<std::string> createFails = {"--faults", "PQDTOOL.$CA:create:1:denied"};
+  const std::vector<std::string> reopenFails = {"--faults", "PQDTOOL.CAL:open:2:denied"};
+  const std::vector<std::string> unreadable = {"--faults", "PQDTOOL.CAL:open:1:handles:persist"};
   const Case cases[] = {
       {"set, the program ends in the mode", set, {}, "", 3, monthRecord(1995, 1, {9}) + monthRecord(1995, 2) + kTrailer},
       {"set, the write fails", set, createFails, failed + boxColour(6, 0, 9, 4) + "key F2\n" + kLeaveProgram, 0,
@@ -284,6 +286,19 @@ TEST(CalendarScenario, AHighlightOrAClearIsOnTheDiskAsSoonAsItShows) {
        failed + boxColour(6, 0, 12, 2) + "key F2\n" + kLeaveProgram, 0, highlighted},
       {"range clear, the program ends in the mode", clearRange, {}, "", 3,
        monthRecord(1995, 1) + monthRecord(1995, 2, {3}) + kTrailer},
+      // The file written, it cannot be opened again: the change stands, and
+      // no box covers the pair.
+      {"set, the new file cannot be opened again", set, reopenFails,
+       "expect 6 37 \"[ 1995 - 1 ]\"\n" + boxColour(6, 0, 9, 4) + "key F2\n" + kLeaveProgram, 0,
+       monthRecord(1995, 1, {9}) + monthRecord(1995, 2) + kTrailer},
+      {"month clear, the new file cannot be opened again", clearMonth, reopenFails,
+       "expect 6 37 \"[ 1995 - 1 ]\"\n" + boxColour(6, 0, 12, 0) + boxColour(14, 3, 3, 2) + "key F2\n" +
+           kLeaveProgram,
+       0, monthRecord(1995, 1) + monthRecord(1995, 2, {3}) + kTrailer},
+      // A calendar that could not be read takes no highlight, and says so;
+      // leaving it asks a second time, as after any failed write.
+      {"set, the calendar cannot be read", set, unreadable,
+       failed + boxColour(6, 0, 9, 4) + "key F2\nkey Esc Esc Esc\n", 0, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,15 +314,28 @@ TEST(CalendarScenario, AHighlightOrAClearIsOnTheDiskAsSoonAsItShows) {
 }
 
 TEST(CalendarScenario, AFailedWriteOnLeavingKeepsTheModeOpenOnce) {
-  Scenario scenario;
-  std::string script = std::string(kEnter) + "key F2\ntype \"9\"\nkey F4\nkey F2\n";
   // The new calendar cannot be created (SET wrote the first): the user is
-  // told and stays.
-  script += "key Esc\nexpect 6 36 \"WRITE ERROR !!\"\nkey Esc\nexpect 6 37 \"[ 1995 - 1 ]\"\n";
-  script += "key Esc\n";
-  ScenarioResult result = scenario.run(script, {"--faults", "PQDTOOL.$CA:create:2:denied"}, "1995-01-10 09:00");
-  ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(scenario.readFile("PQDTOOL.CAL"), monthRecord(1995, 1, {9}) + monthRecord(1995, 2) + kTrailer);
+  // told and stays; leaving again leaves, and when that write fails too the
+  // highlight SET stored is still there.
+  const std::string told = "expect 6 36 \"WRITE ERROR !!\"\nkey Esc\n";
+  const struct {
+    const char *name;
+    const char *fault;
+    std::string afterSecondLeave;
+  } cases[] = {
+      {"the second write works", "PQDTOOL.$CA:create:2:denied", ""},
+      {"every later write fails", "PQDTOOL.$CA:create:2:denied:persist", told},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    std::string script = std::string(kEnter) + "key F2\ntype \"9\"\nkey F4\nkey F2\n";
+    script += "key Esc\n" + told + "expect 6 37 \"[ 1995 - 1 ]\"\n";
+    script += "key Esc\n" + c.afterSecondLeave;
+    ScenarioResult result = scenario.run(script, {"--faults", c.fault}, "1995-01-10 09:00");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(scenario.readFile("PQDTOOL.CAL"), monthRecord(1995, 1, {9}) + monthRecord(1995, 2) + kTrailer);
+  }
 }
 
 TEST(CalendarScenario, FileChangeTakesTheCalendarOfTheNewName) {

@@ -294,6 +294,89 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFault{"RenameFails", "PQDTOOL.$CA", kDosOpRename, kDosAccessDenied, 4}),
     [](const auto &param) { return std::string(param.param.name); });
 
+struct AfterReplaceFault {
+  const char *name;
+  int error;
+};
+void PrintTo(const AfterReplaceFault &c, std::ostream *out) { *out << c.name; }
+
+class CalendarAfterReplaceTest : public CalendarFileTest, public ::testing::WithParamInterface<AfterReplaceFault> {};
+
+// Once the new file has been renamed over the old one the change is on the
+// disk: a failure to open it again after that is no failure of the change,
+// which stands, unannounced, in memory too.  The bytes beyond the trailing
+// record are carried by the next replace all the same.
+TEST_P(CalendarAfterReplaceTest, TheChangeStandsWithoutABox) {
+  const Bytes tail = {0x41, 0x42, 0x43};
+  put("PQDTOOL.CAL", join({monthRecordBytes(1995, 1, {1}), kTrailer, tail}));
+  ASSERT_EQ(openCalendarFile(), 0);
+  ASSERT_EQ(highlightDay(1995, 1, 2), 0);
+  dosAddFault("PQDTOOL.CAL", kDosOpOpen, 1, GetParam().error, false);
+  EXPECT_EQ(commitCalendarFile(), 0);
+  EXPECT_EQ(takeBoxes(), 0);
+  EXPECT_EQ(get("PQDTOOL.CAL"), join({monthRecordBytes(1995, 1, {1, 2}), kTrailer, tail}));
+  EXPECT_EQ(dayHighlighted(1995, 1, 2), 1);
+  EXPECT_EQ(calendarFile.usable, 1);
+  ASSERT_EQ(highlightDay(1995, 1, 3), 0);
+  ASSERT_EQ(commitCalendarFile(), 0);
+  EXPECT_EQ(get("PQDTOOL.CAL"), join({monthRecordBytes(1995, 1, {1, 2, 3}), kTrailer, tail}));
+  EXPECT_FALSE(exists("PQDTOOL.$CA"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calendar, CalendarAfterReplaceTest,
+                         ::testing::Values(AfterReplaceFault{"NotFound", kDosFileNotFound},
+                                           AfterReplaceFault{"Denied", kDosAccessDenied},
+                                           AfterReplaceFault{"NoHandle", kDosTooManyOpenFiles},
+                                           AfterReplaceFault{"NotReady", kFaultNotReady},
+                                           AfterReplaceFault{"WriteProtected", kFaultWriteProtect}),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+// A calendar that could not be read takes no change (writing would replace
+// a file never read), and a change made to it says so: by the box of the
+// open that fails again, else by a write error.  Memory then holds what the
+// disk holds.
+TEST_F(CalendarFileTest, AChangeToACalendarThatCouldNotBeReadIsTold) {
+  struct Case {
+    const char *name;
+    int error;
+    bool persistent;
+    bool rangeClear;
+    int box;
+    int held;  // day 1 of January as memory then holds it
+  };
+  const Case cases[] = {
+      {"an open failed once, a highlight", kDosTooManyOpenFiles, false, false, 4, 1},
+      {"an open failed once, a range clear", kDosTooManyOpenFiles, false, true, 4, 1},
+      {"opens keep failing quietly", kDosTooManyOpenFiles, true, false, 4, 0},
+      {"opens keep being refused", kDosAccessDenied, true, false, kCalendarOpenErrorBox, 0},
+  };
+  const Bytes file = join({monthRecordBytes(1995, 1, {1}), monthRecordBytes(1995, 2, {4}), kTrailer});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    closeCalendarFile();
+    resetCalendarFile();
+    dosClearFaults();
+    put("PQDTOOL.CAL", file);
+    dosAddFault("PQDTOOL.CAL", kDosOpOpen, 1, c.error, c.persistent);
+    ASSERT_EQ(openCalendarFile(), -1);
+    takeBoxes();
+    int result = 0;
+    if (c.rangeClear) {
+      result = clearHighlightsThrough(1995, 2);
+    } else {
+      ASSERT_EQ(highlightDay(1995, 1, 9), 0);  // in memory only
+      result = commitCalendarFile();
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(takeBoxes(), 1);
+    EXPECT_EQ(lastErrorBoxShown, c.box);
+    EXPECT_EQ(get("PQDTOOL.CAL"), file);
+    EXPECT_FALSE(exists("PQDTOOL.$CA"));
+    EXPECT_EQ(dayHighlighted(1995, 1, 9), 0);
+    EXPECT_EQ(dayHighlighted(1995, 1, 1), c.held);
+  }
+}
+
 TEST_F(CalendarFileTest, ClearThroughAMonthKeepsTheLaterOnesInOrder) {
   put("PQDTOOL.CAL", join({monthRecordBytes(1995, 1, {1}), monthRecordBytes(1995, 4, {2}),
                            monthRecordBytes(1995, 3, {3, 4}), monthRecordBytes(1995, 2, {5}),
