@@ -162,10 +162,7 @@ SHORT = [
 # failure) is counted as known, not as a failure.  A crash, a hang, a
 # sanitizer report or files that do not load are never known.  Each entry
 # goes when its fault is mended.
-WAITING = {
-    # A copy whose store failed leaves the unchanged item twice.
-    ("TEL", "copy"), ("BSI", "copy"), ("MEM", "copy"), ("SCH", "copy"),
-}
+WAITING = set()
 
 
 def waiting(mode, operations, done, boxed, problem):

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "schedule/schedule_items.h"
 #include "tests/unit/store_fixture.h"
 
 namespace {
@@ -339,6 +340,69 @@ INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults),
                            std::replace(name.begin(), name.end(), ' ', '_');
                            return name;
                          });
+
+// A new item's record and the end record behind it are written whole: the
+// page they fall in is read only to keep it cached, and a failure of that
+// read is no failure of the store.  The page is not cached when the data set
+// is new, or when the items fill the two pages the load caches.
+TEST_F(StoreTest, APageThatCannotBeReadDoesNotFailAWholeRecordWrite) {
+  struct Case {
+    const char *name;
+    int kind;
+    int items;
+    int error;
+  };
+  const Case kCases[] = {
+      {"new telephone directory, read error", kStoreCards, 0, kDosGeneralFailure},
+      {"two full pages of telephone items, drive not ready", kStoreCards, 34, kFaultNotReady},
+      {"new schedule, read error", kStoreSchedule, 0, kDosGeneralFailure},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    const bool schedule = c.kind == kStoreSchedule;
+    const char *data = schedule ? "PQDTOOL.SCH" : "PQDTOOL.TEL";
+    const char *mark = schedule ? "PQDTOOL.SMK" : "PQDTOOL.TMK";
+    std::vector<std::string> names;
+    for (int i = 0; i < c.items; ++i) {
+      names.push_back("K" + std::to_string(100 + i));
+    }
+    if (c.items > 0) {
+      std::vector<uint16_t> order;
+      for (int i = 0; i < c.items; ++i) {
+        order.push_back(static_cast<uint16_t>(i + 1));
+      }
+      put(data, join({records(names), endRecord()}));
+      put(mark, markFile(order));
+    }
+    ASSERT_GE(open(c.kind, data, mark), 0);
+    takeBoxes();
+    const int fired = dosFaultsFired();
+    dosAddFault("*", kDosOpRead, 1, c.error, false);
+    int result = 0;
+    if (schedule) {
+      ItemBuffer text = buffer("NEW ITEM");
+      LineLengths lines{};
+      ScheduleItem values;
+      values.date = Date{1995, 5, 4};
+      result = insertScheduleItem(&text, &lines, values);
+    } else {
+      result = append("K999", 1);
+    }
+    dosClearFaults();
+    EXPECT_EQ(dosFaultsFired(), fired + 1) << "the page was not read";
+    EXPECT_EQ(takeBoxes(), 0);
+    EXPECT_GE(result, 0);
+    names.push_back(schedule ? "NEW ITEM" : "K999");
+    EXPECT_EQ(shown(), names);
+    closeStore();
+    ASSERT_GE(open(c.kind, data, mark), 0);
+    EXPECT_EQ(shown(), names);
+    EXPECT_EQ(takeBoxes(), 0);
+    closeStore();
+  }
+}
 
 struct LoadFaultCase {
   const char *name;
