@@ -225,8 +225,12 @@ TEST_F(StoreWriteFaultTest, EveryFailingWriteKeepsTheStoredItems) {
             putDataSet(area, count);
             ASSERT_GE(openArea(area), 0);
             takeBoxes();
+            const int fired = dosFaultsFired();
             run(area, operation, &fault, n);
-            metFault = takeBoxes() != 0;
+            // Counted by the faults that fired, not by the boxes: a write
+            // that only tidies fails without one.
+            metFault = dosFaultsFired() != fired;
+            takeBoxes();
             dosClearFaults();
             ASSERT_GE(openArea(area), 0);
             const std::vector<std::string> after = storedItems();
