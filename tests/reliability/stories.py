@@ -206,14 +206,8 @@ def card_operations(label, model, tokens, rng):
             kept = [i for i in items if i.startswith("m")]
             gone = [i for i in items if not i.startswith("m")]
 
-            def unmarked_delete():
-                after = with_items(model, label, remove=gone)
-                return Operation("unmarked delete", "key F2 F6\ntype \"0\"\n" +
-                                 'expectpx 296 160 "UNMARKED DATA ITEM DELETE ?"\ntype "y"\nkey F2\n' +
-                                 home_expect(label, after), lambda m: with_items(m, label, remove=gone),
-                                 ",".join(token_of(k, label) for k in kept))
-
-            options.append((1, unmarked_delete))
+            options.append((1, lambda: unmarked_delete_operation(
+                model, label, gone, ",".join(token_of(k, label) for k in kept))))
         if label.endswith("BSI"):
             first = min(items, key=lambda i: i[2:]) if items else None
 
@@ -517,16 +511,21 @@ def receive_operation(model, tokens, rng):
     return Operation("receive", script, apply, lines[-1].split()[-1], peer_items=lines, steps=steps)
 
 
+def unmarked_delete_operation(model, label, gone, ack_text):
+    """F6-0: the items not marked (gone) leave the data set."""
+    after = with_items(model, label, remove=gone)
+    return Operation("unmarked delete", "key F2 F6\ntype \"0\"\n" +
+                     'expectpx 296 160 "UNMARKED DATA ITEM DELETE ?"\ntype "y"\nkey F2\n' +
+                     home_expect(label, after), lambda m: with_items(m, label, remove=gone), ack_text)
+
+
 def receive_story(model, tokens, rng, count):
     """An unmarked delete when the directory has grown, then one receive."""
     operations = []
     if sum(model.get("TEL", {}).values()) >= ENOUGH and any(i.startswith("m") for i in model.get("TEL", {})):
         gone = [i for i in model["TEL"] if not i.startswith("m")]
-        after = with_items(model, "TEL", remove=gone)
-        operations.append(Operation("unmarked delete", "key F2 F6\ntype \"0\"\n" +
-                                    'expectpx 296 160 "UNMARKED DATA ITEM DELETE ?"\ntype "y"\nkey F2\n' +
-                                    home_expect("TEL", after), lambda m: with_items(m, "TEL", remove=gone), "TEL"))
-        model = after
+        operations.append(unmarked_delete_operation(model, "TEL", gone, "TEL"))
+        model = with_items(model, "TEL", remove=gone)
     operations.append(receive_operation(model, tokens, rng))
     return "key F1\n", operations, "key Esc Esc\n"
 
@@ -562,11 +561,8 @@ def import_story(model, tokens, rng, count):
     operations = []
     if sum(model.get("TEL", {}).values()) >= 1000:
         gone = [i for i in model["TEL"] if not i.startswith("m")]
-        after = with_items(model, "TEL", remove=gone)
-        operations.append(Operation("unmarked delete", "key F2 F6\ntype \"0\"\n" +
-                                    'expectpx 296 160 "UNMARKED DATA ITEM DELETE ?"\ntype "y"\nkey F2\n' +
-                                    home_expect("TEL", after), lambda m: with_items(m, "TEL", remove=gone), "TEL"))
-        model = after
+        operations.append(unmarked_delete_operation(model, "TEL", gone, "TEL"))
+        model = with_items(model, "TEL", remove=gone)
     operations.append(import_operation(model, tokens, rng))
     return "key F1\n", operations, "key F2\nkey Esc Esc\n"
 

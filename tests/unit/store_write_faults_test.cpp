@@ -111,6 +111,18 @@ class StoreWriteFaultTest : public StoreTest {
     return open(area.kind, area.data, area.mark);
   }
 
+  // Esc: the save, on a disk that works again; then a new start, which must
+  // meet without a message what memory held.
+  void expectSavedAndLoadedAsInMemory(const Area &area, const std::vector<std::string> &inMemory) {
+    EXPECT_EQ(saveStore(), 0);
+    closeStore();
+    takeBoxes();
+    ASSERT_GE(openArea(area), 0);
+    EXPECT_EQ(takeBoxes(), 0);
+    EXPECT_EQ(storedItems(), inMemory);
+    closeStore();
+  }
+
   // An item as the user knows it: its text, its mark and, in the Schedule,
   // its date, times and alarm.
   std::vector<std::string> storedItems() {
@@ -360,14 +372,7 @@ TEST_F(StoreWriteFaultTest, AFailedDeleteIsUndoneAndADoneOneIsNotCalledFailed) {
             const std::vector<std::string> inMemory = storedItems();
             EXPECT_EQ(holdsDeleted(inMemory), result != 0);
             EXPECT_EQ(inMemory.size(), before.size() - (result == 0 ? 1 : 0));
-            // Esc: the save, on a disk that works again; then a new start.
-            EXPECT_EQ(saveStore(), 0);
-            closeStore();
-            takeBoxes();
-            ASSERT_GE(openArea(area), 0);
-            EXPECT_EQ(takeBoxes(), 0);
-            EXPECT_EQ(storedItems(), inMemory);
-            closeStore();
+            expectSavedAndLoadedAsInMemory(area, inMemory);
             if (HasFailure()) {
               return;
             }
@@ -435,13 +440,7 @@ TEST_F(StoreWriteFaultTest, AFailedUpdateIsUndoneAndADoneOneIsNotCalledFailed) {
           const std::vector<std::string> inMemory = storedItems();
           EXPECT_EQ(inMemory.size(), before.size());
           EXPECT_EQ(inMemory == before, result != 0);
-          EXPECT_EQ(saveStore(), 0);
-          closeStore();
-          takeBoxes();
-          ASSERT_GE(openArea(area), 0);
-          EXPECT_EQ(takeBoxes(), 0);
-          EXPECT_EQ(storedItems(), inMemory);
-          closeStore();
+          expectSavedAndLoadedAsInMemory(area, inMemory);
           if (HasFailure()) {
             return;
           }
